@@ -1,0 +1,23 @@
+#pragma once
+// The time of day as the PC keeps it: a tick count since midnight that steps 18.2 times a
+// second, and the program's random numbers.
+
+#include <cstdint>
+
+namespace quafflin {
+
+uint64_t ClockTicksNow();  // ticks since midnight, wrapping at midnight
+// Seconds since midnight as hours, minutes, seconds and hundredths of the current tick.
+float ClockSeconds();
+// The time of day shown at a tick count since midnight, in hundredths of a second.
+uint32_t HundredthsOfTick(uint64_t ticks_since_midnight);
+// The first cycle at which the clock ticks again.
+uint64_t NextClockTickCycles();
+
+struct RandomState {
+  uint32_t state = 0x50000;  // 24 bits
+};
+float RandomUnit();
+void SeedRandom(double seed);
+
+}  // namespace quafflin

@@ -1,0 +1,68 @@
+#include "display/keyboard.h"
+
+#include "display/clock.h"
+#include "display/errors.h"
+#include "display/system.h"
+#include "display/trace.h"
+
+namespace quafflin {
+
+std::string ExtendedKey(int scan_code) {
+  return std::string(1, '\0') + static_cast<char>(scan_code);
+}
+
+bool PumpMachine() {
+  auto& s = Sys();
+  bool news = false;
+  while (auto key = s.machine.TakeKey()) {
+    ++s.keys.presses;
+    // A full buffer drops the key, as the PC does; the press still counts as one.
+    if (s.keys.keys.size() < kTypeAheadKeys) s.keys.keys.push_back(std::move(*key));
+    news = true;
+  }
+  s.machine.Show(VisiblePicture());
+  const uint64_t tick = s.machine.NowCycles() / kCyclesPerClockTick;
+  if (tick != s.poll.last_tick) {
+    s.poll.last_tick = tick;
+    news = true;
+  }
+  return news;
+}
+
+void PollIdle(uint64_t wake_cycles) {
+  auto& s = Sys();
+  if (PumpMachine()) {
+    s.poll.quiet_polls = 0;
+    return;
+  }
+  if (++s.poll.quiet_polls >= 2) s.machine.Idle(wake_cycles);
+}
+
+std::string ReadKey() {
+  auto& s = Sys();
+  PollIdle();
+  if (s.keys.keys.empty()) return {};
+  std::string key = std::move(s.keys.keys.front());
+  s.keys.keys.pop_front();
+  TraceEvent("key " + QuoteText(key));
+  return key;
+}
+
+void SleepSeconds(int n) {
+  auto& s = Sys();
+  if (n < 0) IllegalFunctionCall();
+  const uint64_t presses_at_call = s.keys.presses;
+  const uint64_t first_tick = s.machine.NowCycles() / kCyclesPerClockTick + 1;
+  const uint64_t ticks = 18ULL * n + (n + 2) / 5;
+  const uint64_t end_cycles = (first_tick + ticks) * kCyclesPerClockTick;
+  TraceEvent("sleep " + std::to_string(n));
+  for (;;) {
+    PumpMachine();
+    if (s.keys.presses != presses_at_call) return;
+    const uint64_t now = s.machine.NowCycles();
+    if (n > 0 && now >= end_cycles) return;
+    s.machine.Idle(n > 0 ? end_cycles : UINT64_MAX);
+  }
+}
+
+}  // namespace quafflin

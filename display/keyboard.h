@@ -1,0 +1,34 @@
+#pragma once
+// The type-ahead buffer and the key operations the program polls.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace quafflin {
+
+inline constexpr size_t kTypeAheadKeys = 15;
+
+struct KeyBuffer {
+  std::deque<std::string> keys;  // oldest first
+  uint64_t presses = 0;          // every key pressed, kept or not, so a wait can tell a new one
+};
+
+// Key texts of the keys without a character: code 0 and the scan code.
+std::string ExtendedKey(int scan_code);
+inline constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+
+// Takes in the keys the machine has and shows the visible page. Called by every poll.
+// Returns true when anything new arrived (a key or a clock tick).
+bool PumpMachine();
+// One poll of a busy loop: pumps, and when the loop has found nothing new twice in a row,
+// lets the machine idle until the next tick, key or `wake_cycles`.
+void PollIdle(uint64_t wake_cycles = UINT64_MAX);
+
+// Never waits: the oldest waiting key, removed, or the empty text.
+std::string ReadKey();
+// Waits for 18n + (n+2) div 5 clock ticks counted from the next tick, or until a key is
+// pressed during the wait; n = 0 waits only for a key. The key stays in the buffer.
+void SleepSeconds(int n);
+
+}  // namespace quafflin

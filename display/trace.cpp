@@ -1,0 +1,41 @@
+#include "display/trace.h"
+
+#include <cstdio>
+
+#include "display/system.h"
+
+namespace quafflin {
+
+bool Tracing() { return HaveSystem() && Sys().machine.Tracing(); }
+
+void TraceEvent(const std::string& event) {
+  if (Tracing()) Sys().machine.Trace(event);
+}
+
+std::string QuoteText(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20 || ch > 0x7E) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", ch);
+      out += buf;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
+}
+
+const char* ModeName(ScreenMode mode) {
+  switch (mode) {
+    case Mode640x350: return "640x350";
+    case Mode640x480: return "640x480";
+    case TextMode: return "text";
+  }
+  return "?";
+}
+
+}  // namespace quafflin

@@ -1,0 +1,100 @@
+#pragma once
+// The hardware under the display layer: time, keys, the shown page and the speaker.
+// Two implementations: SdlMachine (a real window, keyboard and sound) and SimMachine
+// (virtual time and scripted keys, for tests and the headless runner).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quafflin {
+
+// All time is counted in cycles of the PC timer's 1193182 Hz input.
+inline constexpr uint64_t kTimerHz = 1193182;
+inline constexpr uint64_t kCyclesPerClockTick = 65536;   // about 54.9 ms
+inline constexpr uint64_t kCyclesPerPlayerTick = 2048;   // about 1.72 ms
+// The BIOS day: the tick count wraps to 0 at midnight after this many ticks.
+inline constexpr uint64_t kClockTicksPerDay = 0x1800B0;
+
+// Thrown from any wait when the window is closed; caught at the top of the program,
+// which then ends at once.
+struct QuitRequest {};
+
+// The note player as the machine sees it: ticked 1193182/2048 times a second while it
+// runs, by the audio callback on the real machine and in virtual time on the simulated
+// one. Every call is made with the audio lock held.
+class TonePlayer {
+ public:
+  virtual ~TonePlayer() = default;
+  virtual bool Running() const = 0;
+  // One player tick: count down the sounding entry and take the next one when it ends.
+  virtual void Tick() = 0;
+  // The frequency the speaker is set to now, 0 for silence.
+  virtual uint32_t SpeakerHz() const = 0;
+  // Counts every entry the player has taken, so a watcher can tell when a new one starts.
+  virtual uint64_t EntriesStarted() const = 0;
+  // Player ticks left of the entry now sounding.
+  virtual uint32_t RemainingTicks() const = 0;
+};
+
+// What the machine shows: the visible page as colour numbers and the palette as 8-bit RGB.
+struct ShownPicture {
+  const uint8_t* pixels = nullptr;  // width * height colour numbers, row by row; null in text mode
+  int width = 0;
+  int height = 0;
+  std::array<uint32_t, 16> rgb{};   // 0xRRGGBB per colour number
+  uint64_t version = 0;             // changes whenever the picture may have changed
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Timer-input cycles since midnight of the day the run began (grows past midnight).
+  virtual uint64_t NowCycles() = 0;
+
+  // Called by every poll and wait of the program: takes in window events and returns the
+  // next key pressed since the last call, as the key text (one character, or code 0 and
+  // the scan code), or nothing. Throws QuitRequest once the window has been closed.
+  virtual std::optional<std::string> TakeKey() = 0;
+
+  // Blocks until the next clock tick, the next key press or the cycle `wake_cycles`,
+  // whichever comes first (an earlier return is allowed). Called by a polling loop that
+  // has found nothing new, so that waiting does not burn a core.
+  virtual void Idle(uint64_t wake_cycles) = 0;
+
+  // Presents the picture if its version differs from the one shown; may be called often.
+  virtual void Show(const ShownPicture& picture) = 0;
+
+  // The note player to drive, set once when the program starts.
+  virtual void AttachPlayer(TonePlayer* player) = 0;
+  // Makes sure the attached player ticks from now on (it stops by itself when it runs dry).
+  virtual void WakePlayer() = 0;
+  // Excludes the player's tick while the program changes the queue or reads its counters.
+  virtual void LockAudio() {}
+  virtual void UnlockAudio() {}
+
+  // One event for the headless runner's trace ("print 18 1 \"...\""); the real machine
+  // ignores it.
+  virtual void Trace(std::string_view /*event*/) {}
+  virtual bool Tracing() const { return false; }
+
+  // A programming error is about to end the program: tell the user where they look.
+  virtual void ReportFatal(std::string_view /*message*/) {}
+};
+
+class AudioLock {
+ public:
+  explicit AudioLock(Machine& m) : m_(m) { m_.LockAudio(); }
+  ~AudioLock() { m_.UnlockAudio(); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+
+ private:
+  Machine& m_;
+};
+
+}  // namespace quafflin

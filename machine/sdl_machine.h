@@ -1,0 +1,35 @@
+#pragma once
+// The real machine: an SDL window that shows the visible page at 4:3, the keyboard, a
+// monotonic clock starting at the local time of day, and the speaker on the audio device.
+
+#include <memory>
+#include <string>
+
+#include "machine/machine.h"
+
+namespace quafflin {
+
+class SdlMachine : public Machine {
+ public:
+  // Opens the window (and the sound device, when there is one). Without a display returns
+  // null and a one-line message naming what is missing.
+  static std::unique_ptr<SdlMachine> Open(std::string* error);
+  ~SdlMachine() override;
+
+  uint64_t NowCycles() override;
+  std::optional<std::string> TakeKey() override;
+  void Idle(uint64_t wake_cycles) override;
+  void Show(const ShownPicture& picture) override;
+  void AttachPlayer(TonePlayer* player) override;
+  void WakePlayer() override;
+  void LockAudio() override;
+  void UnlockAudio() override;
+  void ReportFatal(std::string_view message) override;
+
+ private:
+  SdlMachine();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quafflin

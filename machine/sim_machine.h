@@ -1,0 +1,82 @@
+#pragma once
+// The simulated machine: virtual time that passes only while the program polls or waits,
+// keys pressed at scripted moments, and a record of what the speaker played.
+//
+// A polling loop that keeps finding nothing new calls Idle, which jumps straight to the next
+// moment at which anything can change: a clock tick, the caller's wake-up, or a scheduled
+// event. The note player ticks on the way, every 2048 cycles while it runs.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace quafflin {
+
+// Thrown from Idle when the run reaches its end time; the runner catches it.
+struct SimTimeUp {
+  bool limit_reached = false;  // true when the virtual-time limit, not the script, ended it
+};
+
+// One change of the speaker: from `cycle` on it plays `hz` (0 = silent).
+struct SpeakerChange {
+  uint64_t cycle = 0;
+  uint32_t hz = 0;
+};
+
+class SimMachine : public Machine {
+ public:
+  explicit SimMachine(uint64_t start_cycles = 0);
+
+  uint64_t NowCycles() override { return now_; }
+  std::optional<std::string> TakeKey() override;
+  void Idle(uint64_t wake_cycles) override;
+  void Show(const ShownPicture& picture) override { shown_ = picture; }
+  void AttachPlayer(TonePlayer* player) override { player_ = player; }
+  void WakePlayer() override;
+  void Trace(std::string_view event) override;
+  bool Tracing() const override { return static_cast<bool>(trace_); }
+
+  // --- driving the simulation --------------------------------------------------------------
+  // A key pressed at `cycle` (it reaches the program at its next poll from then on).
+  void PressKeyAt(uint64_t cycle, std::string key_text);
+  void PressKey(std::string key_text) { PressKeyAt(now_, std::move(key_text)); }
+  // Runs `action` when virtual time reaches `cycle`, before keys due at the same moment.
+  void At(uint64_t cycle, std::function<void()> action);
+  // Idle throws SimTimeUp when time would pass `cycle`.
+  void StopAt(uint64_t cycle, bool limit) { stop_cycle_ = cycle; stop_is_limit_ = limit; }
+  // Lets virtual time pass up to `cycle` outside of any program call (ticks the player).
+  void AdvanceTo(uint64_t cycle);
+
+  void SetTraceSink(std::function<void(uint64_t cycle, std::string_view event)> sink) {
+    trace_ = std::move(sink);
+  }
+  const ShownPicture& Shown() const { return shown_; }
+  const std::vector<SpeakerChange>& SpeakerLog() const { return speaker_log_; }
+  uint64_t StartCycles() const { return start_; }
+  size_t PendingKeys() const { return keys_.size(); }
+
+ private:
+  void PlayerTick();
+  void RunDueActions();
+
+  uint64_t start_;
+  uint64_t now_;
+  uint64_t next_player_tick_ = UINT64_MAX;  // the cycle of the player's next tick while it runs
+  uint64_t stop_cycle_ = UINT64_MAX;
+  bool stop_is_limit_ = false;
+  TonePlayer* player_ = nullptr;
+  uint64_t entries_seen_ = 0;
+  uint32_t speaker_hz_ = 0;
+  std::multimap<uint64_t, std::string> keys_;                  // by the cycle they are pressed
+  std::multimap<uint64_t, std::function<void()>> actions_;     // by the cycle they run
+  ShownPicture shown_;
+  std::vector<SpeakerChange> speaker_log_;
+  std::function<void(uint64_t, std::string_view)> trace_;
+};
+
+}  // namespace quafflin

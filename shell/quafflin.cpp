@@ -1,0 +1,43 @@
+#include "shell/quafflin.h"
+
+#include <cstdio>
+#include <string>
+
+#include "display/clock.h"
+#include "display/errors.h"
+#include "display/screen.h"
+#include "display/system.h"
+#include "shell/closing_screen.h"
+
+namespace quafflin {
+
+void QUAFFLIN(const RunOptions& options) {
+  auto& s = Sys();
+  s.PI = 3.1415927f;
+  s.DEG = 2.0f * s.PI / 360.0f;
+  SetScreenMode(Mode640x350, 1, 0);
+  SeedRandom(options.seed ? *options.seed : static_cast<double>(ClockSeconds()));
+  ClosingScreen();
+}
+
+int RunQuafflin(Machine& machine, const RunOptions& options) {
+  int status = 0;
+  {
+    System system(machine);
+    try {
+      QUAFFLIN(options);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    } catch (const QuitRequest&) {
+      status = 0;
+    } catch (const BasicError& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+      machine.ReportFatal(error.what());
+      status = 1;
+    }
+  }
+  machine.Trace("exit " + std::to_string(status));
+  return status;
+}
+
+}  // namespace quafflin

@@ -1,0 +1,35 @@
+#pragma once
+// quafflin-sim: the real program on the simulated machine, driven by a key script.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quafflin {
+
+struct SimOptions {
+  double start_seconds = 12 * 3600;  // time of day at the start
+  std::optional<double> seed;
+  std::string trace_path;
+  std::string wav_path;
+  double max_seconds = 7200;
+  std::string script;       // the script's text
+  std::string script_name;  // where it came from, for messages
+};
+
+inline constexpr int kSimBadUsage = 2;
+inline constexpr int kSimTimeLimit = 3;
+
+// Reads the command line; on an error returns false with a one-line message.
+bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* options, std::string* error);
+// Parses HH:MM:SS or HH:MM:SS.cc into seconds since midnight.
+std::optional<double> ParseTimeOfDay(const std::string& text);
+// The first clock tick since midnight that shows `seconds` or later.
+uint64_t StartTickOf(double seconds);
+
+// Runs the program; returns the runner's exit status.
+int RunSim(const SimOptions& options, std::ostream& err);
+
+}  // namespace quafflin
