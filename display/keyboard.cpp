@@ -52,9 +52,9 @@ void SleepSeconds(int n) {
   auto& s = Sys();
   if (n < 0) IllegalFunctionCall();
   const uint64_t presses_at_call = s.keys.presses;
-  const uint64_t first_tick = s.machine.NowCycles() / kCyclesPerClockTick + 1;
+  // The next tick is the first one counted.
   const uint64_t ticks = 18ULL * n + (n + 2) / 5;
-  const uint64_t end_cycles = (first_tick + ticks) * kCyclesPerClockTick;
+  const uint64_t end_cycles = (s.machine.NowCycles() / kCyclesPerClockTick + ticks) * kCyclesPerClockTick;
   TraceEvent("sleep " + std::to_string(n));
   for (;;) {
     PumpMachine();

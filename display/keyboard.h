@@ -27,8 +27,9 @@ void PollIdle(uint64_t wake_cycles = UINT64_MAX);
 
 // Never waits: the oldest waiting key, removed, or the empty text.
 std::string ReadKey();
-// Waits for 18n + (n+2) div 5 clock ticks counted from the next tick, or until a key is
-// pressed during the wait; n = 0 waits only for a key. The key stays in the buffer.
+// Waits until 18n + (n+2) div 5 clock ticks have occurred, the next tick counting as the
+// first, or until a key is pressed during the wait; n = 0 waits only for a key. The key
+// that ends the wait stays in the buffer.
 void SleepSeconds(int n);
 
 }  // namespace quafflin

@@ -1,0 +1,154 @@
+// Keys, the tick-stepped clock, SleepSeconds and the random numbers, in virtual time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "display/clock.h"
+#include "display/keyboard.h"
+#include "tests/support/sim_fixture.h"
+#include "tools/sim_runner.h"
+
+namespace quafflin {
+namespace {
+
+class KeysTest : public SimTest {};
+
+TEST_F(KeysTest, ReadKeyNeverWaits) {
+  EXPECT_EQ(ReadKey(), "");
+  EXPECT_EQ(Elapsed(), 0u);
+}
+
+TEST_F(KeysTest, KeysArriveInOrderWithTheirTexts) {
+  machine.PressKey(ExtendedKey(kScanUp));
+  machine.PressKey("\x1b");
+  machine.PressKey("a");
+  const std::string up = ReadKey();
+  ASSERT_EQ(up.size(), 2u);
+  EXPECT_EQ(up[0], '\0');
+  EXPECT_EQ(up[1], 72);
+  EXPECT_EQ(ReadKey(), "\x1b");
+  EXPECT_EQ(ReadKey(), "a");
+  EXPECT_EQ(ReadKey(), "");
+}
+
+TEST_F(KeysTest, TheTypeAheadBufferHoldsFifteenKeys) {
+  for (char c = 'a'; c < 'a' + 20; ++c) machine.PressKey(std::string(1, c));
+  std::string got;
+  for (std::string k = ReadKey(); !k.empty(); k = ReadKey()) got += k;
+  EXPECT_EQ(got, "abcdefghijklmno");
+}
+
+TEST_F(KeysTest, ClockStepsOncePerTick) {
+  // Just before and at each of a few tick boundaries.
+  const float first = ClockSeconds();
+  std::vector<float> readings;
+  for (int tick = 1; tick <= 40; ++tick) {
+    machine.AdvanceTo(kNoonCycles + tick * kCyclesPerClockTick - 1);
+    EXPECT_EQ(ClockSeconds(), tick == 1 ? first : readings.back()) << "tick " << tick;
+    machine.AdvanceTo(kNoonCycles + tick * kCyclesPerClockTick);
+    readings.push_back(ClockSeconds());
+    const float before = tick == 1 ? first : readings[readings.size() - 2];
+    const int step_cs = static_cast<int>(std::lround((readings.back() - before) * 100));
+    EXPECT_TRUE(step_cs == 5 || step_cs == 6) << "tick " << tick << " stepped " << step_cs;
+  }
+}
+
+TEST_F(KeysTest, ReadingsTenMillisecondsApartAreEqualWithinATick) {
+  const float a = ClockSeconds();
+  machine.AdvanceTo(kNoonCycles + kTimerHz / 100);
+  EXPECT_EQ(ClockSeconds(), a);
+}
+
+TEST(Clock, NoonReadsTwelveHours) {
+  SimMachine machine(StartTickOf(12 * 3600) * kCyclesPerClockTick);
+  System sys(machine);
+  EXPECT_NEAR(ClockSeconds(), 43200.0f, 0.06f);
+}
+
+TEST(Clock, WrapsAtMidnight) {
+  SimMachine machine(StartTickOf(86399.80) * kCyclesPerClockTick);
+  System sys(machine);
+  EXPECT_GT(ClockSeconds(), 86399.7f);
+  machine.AdvanceTo(machine.NowCycles() + 10 * kCyclesPerClockTick);
+  EXPECT_LT(ClockSeconds(), 1.0f);
+}
+
+TEST_F(KeysTest, SleepSecondsCountsTicks) {
+  struct Case {
+    int n;
+    uint64_t ticks;
+  };
+  for (Case c : {Case{1, 18}, {2, 36}, {5, 91}, {3, 55}}) {
+    // Called exactly on a tick and a third of a tick after one: the next tick counts first.
+    for (uint64_t offset : {uint64_t{0}, kCyclesPerClockTick / 3}) {
+      const uint64_t base = machine.NowCycles() / kCyclesPerClockTick * kCyclesPerClockTick +
+                            kCyclesPerClockTick + offset;
+      machine.AdvanceTo(base);
+      SleepSeconds(c.n);
+      const uint64_t end = machine.NowCycles();
+      EXPECT_EQ(end % kCyclesPerClockTick, 0u) << "ends on a tick";
+      EXPECT_EQ(end / kCyclesPerClockTick - base / kCyclesPerClockTick, c.ticks)
+          << c.n << " s from offset " << offset;
+    }
+  }
+}
+
+TEST_F(KeysTest, AKeyDuringSleepEndsItAndStaysInTheBuffer) {
+  machine.PressKeyAt(kNoonCycles + kTimerHz / 2, "x");
+  SleepSeconds(2);
+  EXPECT_EQ(machine.NowCycles(), kNoonCycles + kTimerHz / 2);
+  EXPECT_EQ(ReadKey(), "x");
+}
+
+TEST_F(KeysTest, SleepZeroWaitsForANewKeyEvenWithOneWaiting) {
+  machine.PressKey("a");
+  PumpMachine();  // the key is in the buffer before the call
+  machine.PressKeyAt(kNoonCycles + 3 * kTimerHz, "b");
+  SleepSeconds(0);
+  EXPECT_EQ(machine.NowCycles(), kNoonCycles + 3 * kTimerHz);
+  EXPECT_EQ(ReadKey(), "a");
+  EXPECT_EQ(ReadKey(), "b");
+}
+
+TEST_F(KeysTest, KeysWaitingBeforeSleepDoNotEndIt) {
+  machine.PressKey("a");
+  PumpMachine();
+  SleepSeconds(1);
+  EXPECT_EQ(ElapsedTicks(), 18u);
+  EXPECT_EQ(ReadKey(), "a");
+}
+
+TEST_F(KeysTest, RandomUnitIsA24BitFraction) {
+  SeedRandom(43200.0);
+  std::vector<uint8_t> seen(1 << 24, 0);
+  for (int i = 0; i < (1 << 24); ++i) {
+    const float u = RandomUnit();
+    ASSERT_GE(u, 0.0f);
+    ASSERT_LT(u, 1.0f);
+    const double k = static_cast<double>(u) * (1 << 24);
+    ASSERT_EQ(k, std::floor(k));
+    ASSERT_EQ(seen[static_cast<size_t>(k)], 0) << "a state repeated before the full period";
+    seen[static_cast<size_t>(k)] = 1;
+  }
+}
+
+TEST_F(KeysTest, SeedingFixesTheSequenceAndDifferentSeedsDiffer) {
+  auto first_ten = [](double seed) {
+    SeedRandom(seed);
+    std::vector<float> v;
+    for (int i = 0; i < 10; ++i) v.push_back(RandomUnit());
+    return v;
+  };
+  EXPECT_EQ(first_ten(43200.05), first_ten(43200.05));
+  EXPECT_NE(first_ten(43200.05), first_ten(43200.11));
+  // Card draws as the program makes them cover 1..52 evenly enough.
+  SeedRandom(1234);
+  std::vector<int> counts(52, 0);
+  for (int i = 0; i < 52000; ++i) ++counts[static_cast<int>(RandomUnit() * 52)];
+  for (int c : counts) EXPECT_NEAR(c, 1000, 150);
+}
+
+}  // namespace
+}  // namespace quafflin
