@@ -1,5 +1,6 @@
 #include "tools/sim_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -33,7 +34,9 @@ std::optional<double> ParseTimeOfDay(const std::string& text) {
 
 uint64_t StartTickOf(double seconds) {
   const uint32_t want = static_cast<uint32_t>(std::llround(seconds * 100));
-  uint64_t tick = static_cast<uint64_t>(seconds * kTimerHz / kCyclesPerClockTick);
+  // The clock's last reading of the day is 23:59:59.79; later start times begin there.
+  uint64_t tick = std::min<uint64_t>(static_cast<uint64_t>(seconds * kTimerHz / kCyclesPerClockTick),
+                                     kClockTicksPerDay - 1);
   while (tick > 0 && HundredthsOfTick(tick - 1) >= want) --tick;
   while (HundredthsOfTick(tick) < want && tick + 1 < kClockTicksPerDay) ++tick;
   return tick;

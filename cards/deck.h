@@ -1,0 +1,19 @@
+#pragma once
+// The one shared 52-card deck with its dealt flags, random dealing without repetition, and
+// the timed pause that paces every animation.
+
+namespace quafflin {
+
+// Cards 1..count go back into the deck; count+1..52 are marked as out.
+void ResetDeck(int count = 52);
+// A random card still in the deck, marked as out. Calling it with none left is a
+// programming error that ends the run with a message.
+int DealCard();
+// Cards of rank index `rank` (0 the 2s .. 12 the aces) that are out.
+int CardsOutOfRank(int rank);
+// Returns at the first clock reading at which `seconds` have passed since the call's own
+// reading, counted across midnight. The clock steps once per tick, so a short pause lasts
+// until the next tick.
+void Delay(double seconds);
+
+}  // namespace quafflin
