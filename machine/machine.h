@@ -16,8 +16,9 @@ namespace quafflin {
 inline constexpr uint64_t kTimerHz = 1193182;
 inline constexpr uint64_t kCyclesPerClockTick = 65536;   // about 54.9 ms
 inline constexpr uint64_t kCyclesPerPlayerTick = 2048;   // about 1.72 ms
-// The BIOS day: the tick count wraps to 0 at midnight after this many ticks.
-inline constexpr uint64_t kClockTicksPerDay = 0x1800B0;
+// The tick count since midnight wraps to 0 after the whole number of ticks nearest to a day,
+// so the clock's last reading of the day is 23:59:59.96 and midnight comes on time.
+inline constexpr uint64_t kClockTicksPerDay = 1573043;
 
 // Thrown from any wait when the window is closed; caught at the top of the program,
 // which then ends at once.

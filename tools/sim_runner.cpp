@@ -34,7 +34,7 @@ std::optional<double> ParseTimeOfDay(const std::string& text) {
 
 uint64_t StartTickOf(double seconds) {
   const uint32_t want = static_cast<uint32_t>(std::llround(seconds * 100));
-  // The clock's last reading of the day is 23:59:59.79; later start times begin there.
+  // A start after the clock's last reading of the day begins at that reading.
   uint64_t tick = std::min<uint64_t>(static_cast<uint64_t>(seconds * kTimerHz / kCyclesPerClockTick),
                                      kClockTicksPerDay - 1);
   while (tick > 0 && HundredthsOfTick(tick - 1) >= want) --tick;

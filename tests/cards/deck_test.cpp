@@ -89,7 +89,7 @@ TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
   SimMachine machine(StartTickOf(86399.95) * kCyclesPerClockTick);
   System sys(machine);
   const float start = ClockSeconds();
-  ASSERT_GT(start, 86399.7f) << "the clock's last tick of the day";
+  ASSERT_GT(start, 86399.9f);
   const uint64_t begin = machine.NowCycles();
   Delay(0.5);
   const double waited = static_cast<double>(machine.NowCycles() - begin) / kTimerHz;
