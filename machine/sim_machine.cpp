@@ -41,6 +41,11 @@ void SimMachine::PlayerTick() {
   now_ = next_player_tick_;
   if (player_ == nullptr || !player_->Running()) {
     next_player_tick_ = UINT64_MAX;
+    // Stopped by the program rather than run dry: the speaker falls silent all the same.
+    if (speaker_hz_ != 0) {
+      speaker_hz_ = 0;
+      speaker_log_.push_back({now_, 0});
+    }
     return;
   }
   player_->Tick();

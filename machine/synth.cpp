@@ -1,26 +1,242 @@
-// Placeholder until the band-limited synthesis lands: writes silence of the right length.
 #include "machine/synth.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
+#include <numbers>
 
 namespace quafflin {
+namespace {
 
-bool WriteWav(const std::string& path, const std::vector<SpeakerChange>&, uint64_t start,
+constexpr double kFramesPerPlayerTick =
+    static_cast<double>(kSampleRate) * kCyclesPerPlayerTick / static_cast<double>(kTimerHz);
+constexpr double kNyquistHz = kSampleRate / 2.0;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The band-limited step: the running integral of a Kaiser-windowed sinc, kernel frames
+// long, centred on the kernel's middle, tabulated at kPhases points per frame. The table
+// holds the step minus 1 (its tail after the edge, which goes to 0 at the kernel's end),
+// because the unfiltered level already jumps by the whole step at the edge.
+constexpr int kPhases = 256;
+constexpr double kCutoffHz = 20000;  // the passband ends below Nyquist, the stopband above it
+constexpr double kKaiserBeta = 9;    // about 90 dB down in the stopband
+
+double BesselI0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 50; ++k) {
+    term *= (x / (2 * k)) * (x / (2 * k));
+    sum += term;
+    if (term < sum * 1e-17) break;
+  }
+  return sum;
+}
+
+const std::vector<float>& StepTail() {
+  static const std::vector<float> table = [] {
+    constexpr int n = kSynthKernelFrames * kPhases;
+    const double fc = kCutoffHz / kSampleRate;  // cycles per frame
+    const double half = kSynthKernelFrames / 2.0;
+    std::vector<double> impulse(n + 1);
+    for (int j = 0; j <= n; ++j) {
+      const double x = static_cast<double>(j) / kPhases - half;
+      const double r = x / half;
+      const double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) /
+                            BesselI0(kKaiserBeta);
+      const double arg = 2 * std::numbers::pi * fc * x;
+      const double sinc = x == 0 ? 1 : std::sin(arg) / arg;
+      impulse[j] = 2 * fc * sinc * window;
+    }
+    // Trapezoid integration, then scaled so the step ends exactly at 1.
+    std::vector<double> step(n + 1, 0.0);
+    for (int j = 1; j <= n; ++j) step[j] = step[j - 1] + (impulse[j - 1] + impulse[j]) / 2;
+    std::vector<float> tail(n + 2, 0.0f);
+    for (int j = 0; j <= n; ++j) tail[j] = static_cast<float>(step[j] / step[n] - 1);
+    tail[n + 1] = 0;  // lets the interpolation read one past the end
+    return tail;
+  }();
+  return table;
+}
+
+// A fade of about 10 ms when muting, so that the mute does not click.
+constexpr float kGainStep = 1.0f / 480;
+
+}  // namespace
+
+double SpeakerPitchHz(uint32_t hz) {
+  if (hz == 0) return 0;
+  const uint32_t divider = kToneClockHz / hz;
+  return divider == 0 ? 0 : static_cast<double>(kToneClockHz) / divider;
+}
+
+SpeakerSynth::SpeakerSynth() { StepTail(); }
+
+void SpeakerSynth::AddStep(double at, float size) {
+  level_ += size;
+  const std::vector<float>& tail = StepTail();
+  // The step's tail starts at the first frame not yet out.
+  int64_t first = static_cast<int64_t>(std::ceil(at));
+  first = std::max(first, frame_);
+  for (int k = 0; k < kSynthKernelFrames; ++k) {
+    const double x = static_cast<double>(first + k) - at;
+    if (x >= kSynthKernelFrames) break;
+    const double pos = x * kPhases;
+    const int j = static_cast<int>(pos);
+    const float w = static_cast<float>(pos - j);
+    const float v = tail[j] + w * (tail[j + 1] - tail[j]);
+    ring_[(first + k) & (kRingFrames - 1)] += size * v;
+  }
+}
+
+void SpeakerSynth::SetSpeaker(double at, uint32_t hz) {
+  double pitch = SpeakerPitchHz(hz);
+  if (pitch >= kNyquistHz) pitch = 0;  // would only alias: stay silent
+  if (pitch == pitch_hz_) return;
+  if (pitch == 0) {
+    AddStep(at, -level_);
+    pitch_hz_ = 0;
+    return;
+  }
+  const double half = kSampleRate / (2 * pitch);
+  if (pitch_hz_ == 0) {
+    AddStep(at, kSynthAmplitude - level_);
+    next_edge_ = at + half;
+  } else {
+    // A new pitch goes on from where the wave is in its half period.
+    next_edge_ = at + (next_edge_ - at) / half_period_ * half;
+  }
+  half_period_ = half;
+  pitch_hz_ = pitch;
+}
+
+template <class NextTime, class Fire>
+void SpeakerSynth::RenderFrames(int16_t* out, int frames, NextTime& next_time, Fire& fire) {
+  for (int i = 0; i < frames; ++i) {
+    const double now = static_cast<double>(frame_);
+    // Everything that happens up to this frame, in time order.
+    for (;;) {
+      const double edge = pitch_hz_ > 0 ? next_edge_ : kInfinity;
+      const double event = next_time();
+      if (edge <= event) {
+        if (edge > now) break;
+        AddStep(edge, level_ > 0 ? -2 * kSynthAmplitude : 2 * kSynthAmplitude);
+        next_edge_ += half_period_;
+      } else {
+        if (event > now) break;
+        fire(event);
+      }
+    }
+    const int slot = static_cast<int>(frame_ & (kRingFrames - 1));
+    const float v = level_ + ring_[slot];
+    ring_[slot] = 0;
+    const float target = muted_.load(std::memory_order_relaxed) ? 0.0f : 1.0f;
+    if (gain_ < target) gain_ = std::min(target, gain_ + kGainStep);
+    if (gain_ > target) gain_ = std::max(target, gain_ - kGainStep);
+    out[i] = static_cast<int16_t>(std::clamp(std::lrint(v * gain_), -32768L, 32767L));
+    ++frame_;
+  }
+}
+
+void SpeakerSynth::Render(TonePlayer* player, int16_t* out, int frames) {
+  auto next_tick = [this] { return static_cast<double>(ticks_) * kFramesPerPlayerTick; };
+  auto tick = [this, player](double at) {
+    ++ticks_;
+    uint32_t hz = 0;
+    if (player != nullptr && player->Running()) {
+      player->Tick();
+      if (player->Running()) hz = player->SpeakerHz();
+    }
+    SetSpeaker(at, hz);
+  };
+  RenderFrames(out, frames, next_tick, tick);
+}
+
+uint64_t FramesBetween(uint64_t start_cycles, uint64_t end_cycles) {
+  return end_cycles > start_cycles ? (end_cycles - start_cycles) * kSampleRate / kTimerHz : 0;
+}
+
+void SpeakerSynth::RenderLogPieces(const std::vector<SpeakerChange>& log, uint64_t start,
+                                   uint64_t end,
+                                   const std::function<void(const int16_t*, int)>& sink) {
+  SpeakerSynth synth;
+  size_t next = 0;
+  // Changes before the start only set the speaker as it stands at the start.
+  const auto at_of = [start](uint64_t cycle) {
+    return cycle <= start ? 0.0
+                          : static_cast<double>(cycle - start) * kSampleRate /
+                                static_cast<double>(kTimerHz);
+  };
+  auto next_time = [&] { return next < log.size() ? at_of(log[next].cycle) : kInfinity; };
+  auto fire = [&](double at) { synth.SetSpeaker(at, log[next++].hz); };
+  constexpr int kPiece = 4096;
+  int16_t buf[kPiece];
+  // The first frames are the synthesis delay; what follows lines up with the cycles.
+  uint64_t skip = kSynthDelayFrames;
+  uint64_t left = FramesBetween(start, end);
+  while (left > 0) {
+    const int n = static_cast<int>(std::min<uint64_t>(kPiece, left + skip));
+    synth.RenderFrames(buf, n, next_time, fire);
+    const int drop = static_cast<int>(std::min<uint64_t>(skip, n));
+    skip -= drop;
+    if (n > drop) sink(buf + drop, n - drop);
+    left -= n - drop;
+  }
+}
+
+std::vector<int16_t> SpeakerSynth::RenderLog(const std::vector<SpeakerChange>& log,
+                                             uint64_t start_cycles, uint64_t end_cycles) {
+  std::vector<int16_t> out;
+  RenderLogPieces(log, start_cycles, end_cycles,
+                  [&out](const int16_t* p, int n) { out.insert(out.end(), p, p + n); });
+  return out;
+}
+
+bool WriteWav(const std::string& path, const std::vector<SpeakerChange>& log, uint64_t start,
               uint64_t end, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     *error = "cannot write " + path;
     return false;
   }
-  const uint32_t frames = static_cast<uint32_t>((end - start) * kSampleRate / kTimerHz);
-  auto u32 = [f](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [f](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  std::fwrite("RIFF", 1, 4, f); u32(36 + frames * 2); std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16); u16(1); u16(1); u32(kSampleRate); u32(kSampleRate * 2); u16(2); u16(16);
-  std::fwrite("data", 1, 4, f); u32(frames * 2);
-  for (uint32_t i = 0; i < frames; ++i) u16(0);
-  std::fclose(f);
-  return true;
+  // A WAV file's sizes are 32-bit: anything past about 12 hours is left out.
+  constexpr uint64_t kMaxFrames = (0xFFFFFFFFu - 36) / 2;
+  if (FramesBetween(start, end) > kMaxFrames) end = start + kMaxFrames * kTimerHz / kSampleRate;
+  const uint32_t data_bytes = static_cast<uint32_t>(FramesBetween(start, end) * 2);
+  bool ok = true;
+  auto bytes = [&](const void* p, size_t n) { ok = ok && std::fwrite(p, 1, n, f) == n; };
+  auto u32 = [&](uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    bytes(b, 4);
+  };
+  auto u16 = [&](uint16_t v) {
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    bytes(b, 2);
+  };
+  bytes("RIFF", 4);
+  u32(36 + data_bytes);
+  bytes("WAVEfmt ", 8);
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(kSampleRate);
+  u32(kSampleRate * 2);
+  u16(2);
+  u16(16);
+  bytes("data", 4);
+  u32(data_bytes);
+  std::vector<uint8_t> piece;
+  SpeakerSynth::RenderLogPieces(log, start, end, [&](const int16_t* p, int n) {
+    piece.resize(2 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      piece[2 * i] = static_cast<uint8_t>(p[i]);
+      piece[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(p[i]) >> 8);
+    }
+    bytes(piece.data(), piece.size());
+  });
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) *error = "cannot write " + path;
+  return ok;
 }
 
 }  // namespace quafflin

@@ -1,0 +1,125 @@
+#include "display/music.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "display/errors.h"
+#include "display/keyboard.h"
+#include "display/music_string.h"
+#include "display/note_queue.h"
+#include "display/system.h"
+#include "display/trace.h"
+
+namespace quafflin {
+namespace {
+
+constexpr double kToneUnitsPerClockTick = 22;
+constexpr double kLowestToneHz = 37;
+constexpr double kHighestToneHz = 32767;
+constexpr double kToneTicksLimit = 65536;
+
+// The cycle of the player tick `ticks_ahead` ticks from now (1 = the next one). The player
+// ticks on multiples of 2048 cycles, so this is where a counter it keeps can next change.
+uint64_t PlayerTickCycle(uint64_t now_cycles, uint32_t ticks_ahead) {
+  return (now_cycles / kCyclesPerPlayerTick + ticks_ahead) * kCyclesPerPlayerTick;
+}
+
+void WaitUntil(uint64_t wake_cycles) {
+  PumpMachine();
+  Sys().machine.Idle(wake_cycles);
+}
+
+void StartPlayer() {
+  System& s = Sys();
+  {
+    AudioLock lock(s.machine);
+    s.player.Start();
+  }
+  s.machine.WakePlayer();
+}
+
+// Adds one entry, waiting for the player to take one out while the queue is full.
+void Enqueue(const NoteEntry& entry) {
+  System& s = Sys();
+  for (;;) {
+    uint32_t ticks = 0;
+    {
+      AudioLock lock(s.machine);
+      if (s.player.TryAdd(entry)) return;
+      s.player.Start();
+      ticks = s.player.TicksUntilNextTake();
+    }
+    s.machine.WakePlayer();
+    WaitUntil(PlayerTickCycle(s.machine.NowCycles(), ticks));
+  }
+}
+
+// The foreground wait: while two or more tone entries are still to start, or the sounding
+// entry has two or more ticks left.
+void WaitForLastNote() {
+  System& s = Sys();
+  for (;;) {
+    uint32_t ticks = 0;
+    bool woken = false;
+    {
+      AudioLock lock(s.machine);
+      const int pending = s.player.Pending();
+      const uint32_t remaining = s.player.RemainingTicks();
+      if (pending < 2 && remaining < 2) return;
+      // Queued entries always play, even those left by a string that failed half way.
+      if (!s.player.Running()) {
+        s.player.Start();
+        woken = true;
+      }
+      ticks = pending >= 2 ? s.player.TicksUntilNextTake() : remaining - 1;
+    }
+    if (woken) s.machine.WakePlayer();
+    WaitUntil(PlayerTickCycle(s.machine.NowCycles(), ticks));
+  }
+}
+
+std::string NumberForTrace(double v) {
+  char buf[40];
+  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%.0f", v + 0.0);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+  }
+  return buf;
+}
+
+}  // namespace
+
+void PlayMusic(std::string_view text) {
+  System& s = Sys();
+  TraceEvent("music " + QuoteText(text));
+  MusicStringReader reader(text, s.music);
+  NoteEntry entry;
+  while (reader.Next(&entry)) Enqueue(entry);
+  StartPlayer();
+  if (s.music.foreground) WaitForLastNote();
+}
+
+void SoundTone(double frequency_hz, double duration_ticks) {
+  System& s = Sys();
+  TraceEvent("tone " + NumberForTrace(frequency_hz) + " " + NumberForTrace(duration_ticks));
+  if (!(duration_ticks >= 0 && duration_ticks < kToneTicksLimit)) IllegalFunctionCall();
+  if (!std::isfinite(frequency_hz)) IllegalFunctionCall();
+  // Whole hertz, halves to even; 0 is allowed and sounds as silence.
+  const double hz = std::nearbyint(frequency_hz);
+  if (hz < 0 || (hz > 0 && hz < kLowestToneHz) || hz > kHighestToneHz) IllegalFunctionCall();
+
+  if (duration_ticks == 0) {
+    AudioLock lock(s.machine);
+    s.player.StopAll();
+    return;
+  }
+  if (s.music.foreground) WaitForLastNote();
+  const double units = std::min(std::nearbyint(kToneUnitsPerClockTick * duration_ticks), 65535.0);
+  Enqueue({NoteEntry::kTone, static_cast<uint16_t>(units), static_cast<uint16_t>(hz)});
+  StartPlayer();
+}
+
+}  // namespace quafflin

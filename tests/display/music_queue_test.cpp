@@ -1,0 +1,127 @@
+// The note queue and its player on their own, ticked by hand.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/note_queue.h"
+
+namespace quafflin {
+namespace {
+
+NoteEntry Tone(uint16_t units, uint16_t hz) { return {NoteEntry::kTone, units, hz}; }
+NoteEntry Gap(uint16_t units) { return {NoteEntry::kGap, units, 0}; }
+
+// What the player does on each tick: the speaker and whether it still runs.
+struct Step {
+  uint32_t hz;
+  uint32_t remaining;
+  int pending;
+};
+
+std::vector<Step> RunDry(NotePlayer& p, int max_ticks = 100000) {
+  std::vector<Step> steps;
+  for (int i = 0; i < max_ticks && p.Running(); ++i) {
+    p.Tick();
+    steps.push_back({p.SpeakerHz(), p.RemainingTicks(), p.Pending()});
+  }
+  return steps;
+}
+
+TEST(NoteQueueTest, HoldsThirtyEightEntries) {
+  NotePlayer p;
+  for (int i = 0; i < 38; ++i) ASSERT_TRUE(p.TryAdd(Gap(1))) << i;
+  EXPECT_TRUE(p.Full());
+  EXPECT_FALSE(p.TryAdd(Tone(10, 500)));
+  EXPECT_EQ(p.Queued(), 38);
+  EXPECT_EQ(p.Pending(), 0);  // the refused tone was not counted
+  p.Start();
+  p.Tick();  // takes the first entry out
+  EXPECT_EQ(p.Queued(), 37);
+  EXPECT_TRUE(p.TryAdd(Tone(10, 500)));
+  EXPECT_FALSE(p.TryAdd(Tone(10, 500)));
+}
+
+TEST(NoteQueueTest, EntriesSoundForUnitsAndAHalf) {
+  EXPECT_EQ(EntryTicks(175), 262u);
+  EXPECT_EQ(EntryTicks(25), 37u);
+  EXPECT_EQ(EntryTicks(66), 99u);
+  EXPECT_EQ(EntryTicks(1), 1u);
+  EXPECT_EQ(EntryTicks(50000), 65535u);
+}
+
+TEST(NoteQueueTest, ThePlayerCountsDownAndTakesTheNextEntryOnTheSameTick) {
+  NotePlayer p;
+  p.TryAdd(Tone(2, 500));  // 3 ticks
+  p.TryAdd(Gap(1));        // 1 tick
+  p.TryAdd(Tone(1, 900));  // 1 tick
+  EXPECT_EQ(p.Pending(), 2);
+  EXPECT_FALSE(p.Running());
+  p.Start();
+  EXPECT_TRUE(p.Running());
+  EXPECT_EQ(p.SpeakerHz(), 0u);  // nothing sounds before the first tick
+  const std::vector<Step> steps = RunDry(p);
+  const std::vector<Step> want = {
+      {500, 3, 1}, {500, 2, 1}, {500, 1, 1}, {0, 1, 1}, {900, 1, 0}, {0, 0, 0}};
+  ASSERT_EQ(steps.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(steps[i].hz, want[i].hz) << "tick " << i + 1;
+    EXPECT_EQ(steps[i].remaining, want[i].remaining) << "tick " << i + 1;
+    EXPECT_EQ(steps[i].pending, want[i].pending) << "tick " << i + 1;
+  }
+  EXPECT_FALSE(p.Running());
+  EXPECT_EQ(p.EntriesStarted(), 3u);
+}
+
+TEST(NoteQueueTest, AnEntryOfNoTicksStillTakesOne) {
+  NotePlayer p;
+  p.TryAdd(Tone(0, 500));
+  p.TryAdd(Tone(1, 900));
+  p.Start();
+  const std::vector<Step> steps = RunDry(p);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].hz, 500u);
+  EXPECT_EQ(steps[1].hz, 900u);
+  EXPECT_EQ(steps[2].hz, 0u);
+}
+
+TEST(NoteQueueTest, StartWithNothingQueuedStaysStopped) {
+  NotePlayer p;
+  p.Start();
+  EXPECT_FALSE(p.Running());
+}
+
+TEST(NoteQueueTest, StopAllSilencesAndEmptiesAtOnce) {
+  NotePlayer p;
+  for (int i = 0; i < 5; ++i) p.TryAdd(Tone(100, 500));
+  p.Start();
+  p.Tick();
+  ASSERT_EQ(p.SpeakerHz(), 500u);
+  p.StopAll();
+  EXPECT_FALSE(p.Running());
+  EXPECT_EQ(p.SpeakerHz(), 0u);
+  EXPECT_EQ(p.Queued(), 0);
+  EXPECT_EQ(p.Pending(), 0);
+  EXPECT_EQ(p.RemainingTicks(), 0u);
+  // The ring starts afresh.
+  p.TryAdd(Tone(1, 700));
+  p.Start();
+  p.Tick();
+  EXPECT_EQ(p.SpeakerHz(), 700u);
+}
+
+TEST(NoteQueueTest, TheRingWrapsWithoutLosingOrder) {
+  NotePlayer p;
+  uint16_t next_in = 1, next_out = 1;
+  p.Start();
+  // Keep the queue near full while the player drains it, well past one lap of the ring.
+  for (int round = 0; round < 200; ++round) {
+    while (p.TryAdd(Tone(0, next_in))) ++next_in;
+    p.Start();
+    p.Tick();
+    ASSERT_EQ(p.SpeakerHz(), next_out) << "round " << round;
+    ++next_out;
+  }
+}
+
+}  // namespace
+}  // namespace quafflin
