@@ -11,6 +11,7 @@
 #include "display/keyboard.h"
 #include "display/music_string.h"
 #include "display/note_queue.h"
+#include "display/raster.h"
 #include "display/screen.h"
 #include "machine/machine.h"
 
@@ -36,6 +37,7 @@ struct System {
   NotePlayer player;
   std::array<uint8_t, 53> dealt{};  // the dealt flags of cards 1..52 (index 0 unused)
   std::string card_name;
+  BlockImage joystick_sprite;  // captured by the title sequence, kept for the whole run
   float PI = 3.1415927f;
   float DEG = 2.0f * 3.1415927f / 360.0f;
 };

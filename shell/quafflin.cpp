@@ -7,7 +7,8 @@
 #include "display/errors.h"
 #include "display/screen.h"
 #include "display/system.h"
-#include "shell/closing_screen.h"
+#include "shell/main_menu.h"
+#include "shell/title_sequence.h"
 
 namespace quafflin {
 
@@ -17,7 +18,8 @@ void QUAFFLIN(const RunOptions& options) {
   s.DEG = 2.0f * s.PI / 360.0f;
   SetScreenMode(Mode640x350, 1, 0);
   SeedRandom(options.seed ? *options.seed : static_cast<double>(ClockSeconds()));
-  ClosingScreen();
+  TitleSequence();
+  MainMenu();
 }
 
 int RunQuafflin(Machine& machine, const RunOptions& options) {

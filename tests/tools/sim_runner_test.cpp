@@ -49,7 +49,12 @@ TEST_F(SimRunnerTest, ClosingScreenShotAndTrace) {
   SimOptions o;
   o.trace_path = Path("t.txt");
   const std::string pgm = Path("a.pgm"), png = Path("a.png");
-  ASSERT_EQ(Run("wait 1 shot " + png + " shot " + pgm + " space until-exit", o), 0) << errors;
+  // Through the title and the menu's "EXIT" to the closing screen.
+  ASSERT_EQ(Run("wait 8 space wait 1 up wait 0.5 enter wait 1 shot " + png + " shot " + pgm +
+                    " space until-exit",
+                o),
+            0)
+      << errors;
 
   const std::string image = Slurp(pgm);
   const std::string header = "P5\n640 350\n15\n";
@@ -68,8 +73,8 @@ TEST_F(SimRunnerTest, ClosingScreenShotAndTrace) {
   EXPECT_EQ(Slurp(png).substr(1, 3), "PNG");
 
   const std::string trace = Slurp(o.trace_path);
-  for (const char* line : {"0.000 mode 640x350 1 0\n", "0.000 print 18 1 \"Press any key to exit...\"\n",
-                           "0.000 copy 1 0\n", "1.000 mode text 0 0\n", "1.000 exit 0\n"}) {
+  for (const char* line : {"0.000 mode 640x350 1 0\n", "9.500 print 18 1 \"Press any key to exit...\"\n",
+                           "9.500 copy 1 0\n", "10.500 mode text 0 0\n", "10.500 exit 0\n"}) {
     EXPECT_NE(trace.find(line), std::string::npos) << "missing: " << line << "in\n" << trace;
   }
 }

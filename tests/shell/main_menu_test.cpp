@@ -1,0 +1,241 @@
+// The main menu in virtual time: its picture, the marker with its beeps, games that return
+// to a fresh menu, and "EXIT" to the closing screen.
+#include "shell/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/keyboard.h"
+#include "shell/quafflin.h"
+#include "tests/shell/shell_test_support.h"
+
+namespace quafflin {
+namespace {
+
+const std::string kUp = ExtendedKey(kScanUp);
+const std::string kDown = ExtendedKey(kScanDown);
+const std::string kMarkerPrint = "\"\\x10\"";
+
+class MainMenuTest : public ShellTest {
+ protected:
+  // Runs the menu until the program ends; returns the exit status.
+  int RunMenu() {
+    try {
+      MainMenu();
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+  }
+  // Keys a step of 0.4 s apart from `from_s` on; returns the time after the last.
+  double PressKeys(double from_s, const std::vector<std::string>& keys) {
+    for (const auto& key : keys) {
+      PressAt(from_s, key);
+      from_s += 0.4;
+    }
+    return from_s;
+  }
+  // Afterwards: reach "EXIT" and leave, whatever item is marked. Enter either starts a game
+  // (the menu comes back on item 1, and up marks "EXIT") or is "EXIT" itself (and then the
+  // up arrow ends the closing screen).
+  void LeaveAt(double at_s) { PressKeys(at_s, {"\r", kUp, "\r", " "}); }
+  // A copy of the visible page at a moment.
+  void SnapshotAt(double at_s, Page* out) {
+    machine.At(CyclesAt(at_s), [out] { *out = VisiblePage(); });
+  }
+  // The rows 6..13 that show something in the marker's column.
+  static std::vector<int> MarkerRows(const Page& page) {
+    std::vector<int> rows;
+    for (int row = 6; row <= 13; ++row) {
+      const auto census = ColourCensus(page, 18 * 8, (row - 1) * 14, 19 * 8 - 1, row * 14 - 1);
+      if (census.size() > 1) rows.push_back(row);
+    }
+    return rows;
+  }
+};
+
+TEST_F(MainMenuTest, DrawsHeadingItemsFrameAndGlass) {
+  Page menu;
+  SnapshotAt(0.5, &menu);
+  LeaveAt(1);
+  SetScreenMode(Mode640x350, 0, 0);
+  ASSERT_EQ(RunMenu(), 0);
+
+  std::vector<std::string> prints;
+  for (const auto& e : Events("print ")) {
+    if (e.cycle == kNoonCycles) prints.push_back(e.text);
+  }
+  EXPECT_EQ(prints, (std::vector<std::string>{
+                        "print 4 19 \"TODAY'S SPECIALS\"", "print 6 19 " + kMarkerPrint,
+                        "print 6 20 \"THIRTEEN BEERS\"", "print 7 20 \"SCREW THE DEALER\"",
+                        "print 8 20 \"HORSE RACES\"", "print 9 20 \"POWER HOUR\"",
+                        "print 10 20 \"DRINKING SEVEN\"", "print 11 20 \"LINKS\"",
+                        "print 12 20 \"WAR\"", "print 13 20 \"EXIT\""}));
+  ASSERT_EQ(menu.width, 640);
+  EXPECT_EQ(MarkerRows(menu), std::vector<int>{6});
+  // The white frame.
+  for (auto [x, y] : {std::pair{135, 30}, {460, 30}, {135, 320}, {460, 320}, {300, 30}, {135, 200}}) {
+    EXPECT_EQ(menu.At(x, y), 15) << x << "," << y;
+  }
+  // The glass: a magenta bowl on a light grey stem and foot, in white outline.
+  struct Probe {
+    int x, y, colour;
+  };
+  for (const Probe& p : std::vector<Probe>{{370, 100, 5}, {330, 81, 5}, {410, 81, 5}, {370, 119, 5},
+                                           {370, 180, 7}, {361, 239, 7}, {345, 259, 7},
+                                           {395, 259, 7}, {320, 80, 15}, {380, 200, 15},
+                                           {360, 200, 15}, {370, 260, 15}, {370, 120, 15},
+                                           {330, 200, 0}, {410, 200, 0}}) {
+    EXPECT_EQ(menu.At(p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(StrayPixels(menu, 5, {{320, 80, 420, 120}}), std::vector<std::string>{});
+  EXPECT_EQ(StrayPixels(menu, 7, {{340, 120, 400, 260}}), std::vector<std::string>{});
+}
+
+// However a game left the screen, the menu comes back in the 350-line mode on page 0.
+TEST_F(MainMenuTest, RedrawsOnTheShownPageZeroWhateverWasLeft) {
+  struct Left {
+    ScreenMode mode;
+    int active, visible;
+  };
+  for (const Left& left : {Left{Mode640x480, 0, 0}, Left{Mode640x350, 1, 1}, Left{Mode640x350, 1, 0}}) {
+    SCOPED_TRACE(std::to_string(left.mode) + " " + std::to_string(left.active) + " " +
+                 std::to_string(left.visible));
+    SetScreenMode(left.mode, left.active, left.visible);
+    if (left.mode == Mode640x350) {
+      SetScreenMode(Mode640x350, 1, 1);
+      ClearScreen();
+      LocateCursor(20, 60);
+      PrintText("LEFT BEHIND", true);  // on page 1, which the menu must not show
+      SetScreenMode(Mode640x350, left.active, left.visible);
+    }
+    const double start = ElapsedSeconds();
+    Page menu;
+    SnapshotAt(start + 0.2, &menu);
+    LeaveAt(start + 0.5);
+    ASSERT_EQ(RunMenu(), 0);
+    ASSERT_EQ(menu.width, 640);
+    ASSERT_EQ(menu.height, 350);
+    EXPECT_EQ(MarkerRows(menu), std::vector<int>{6});
+    EXPECT_EQ(menu.At(135, 30), 15);
+    EXPECT_EQ(menu.At(370, 100), 5);
+    EXPECT_EQ(ColourCensus(menu, 59 * 8, 19 * 14, 70 * 8 - 1, 20 * 14 - 1).size(), 1u) << "page 1 shown";
+  }
+}
+
+struct MarkerCase {
+  const char* name;
+  std::vector<std::string> keys;
+  int row;    // where the marker ends
+  int moves;  // and how many beeps that took
+};
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+
+class MainMenuMarkerTest : public MainMenuTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(MainMenuMarkerTest, MovesWithWrapAndOneBeepPerMove) {
+  const MarkerCase& c = GetParam();
+  const double end = PressKeys(1, c.keys);
+  Page after;
+  SnapshotAt(end, &after);
+  LeaveAt(end + 0.5);
+  SetScreenMode(Mode640x350, 0, 0);
+  ASSERT_EQ(RunMenu(), 0);
+
+  EXPECT_EQ(MarkerRows(after), std::vector<int>{c.row});
+  int tones = 0;
+  for (const auto& e : Events("tone ")) {
+    if (e.cycle < CyclesAt(end)) {
+      EXPECT_EQ(e.text, "tone 500 3");
+      ++tones;
+    }
+  }
+  EXPECT_EQ(tones, c.moves);
+  // Every move erases the marker on its old row before printing it on the new one.
+  int marker_row = 6;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].cycle >= CyclesAt(end) || events[i].text != "tone 500 3") continue;
+    ASSERT_GE(i, 2u);
+    EXPECT_EQ(events[i - 2].text, "print " + std::to_string(marker_row) + " 19 \" \"");
+    ASSERT_TRUE(events[i - 1].text.ends_with(" 19 " + kMarkerPrint)) << events[i - 1].text;
+    marker_row = std::stoi(events[i - 1].text.substr(6));
+  }
+  EXPECT_EQ(marker_row, c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainMenuMarkerTest,
+    ::testing::Values(
+        MarkerCase{"DownOnce", {kDown}, 7, 1},
+        MarkerCase{"UpFromTheFirstItemWrapsToExit", {kUp}, 13, 1},
+        MarkerCase{"DownFromExitWrapsToTheFirstItem", {kUp, kDown}, 6, 2},
+        MarkerCase{"AllTheWayDownAndRound", {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 7, 9},
+        MarkerCase{"UpTwice", {kUp, kUp}, 12, 2},
+        MarkerCase{"OtherKeysDoNothing",
+                   {"\x1b", "a", "7", " ", ExtendedKey(kScanLeft), ExtendedKey(kScanRight), ExtendedKey(59)},
+                   6, 0},
+        MarkerCase{"OtherKeysBetweenMoves", {kDown, "\x1b", ExtendedKey(kScanLeft), kDown}, 8, 2}),
+    [](const ::testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainMenuTest, MovesBeepBackToBack) {
+  PressAt(1, kDown);
+  PressAt(1, kDown);
+  LeaveAt(2);
+  SetScreenMode(Mode640x350, 0, 0);
+  ASSERT_EQ(RunMenu(), 0);
+  std::vector<SpeakerChange> beeps;
+  for (const SpeakerChange& change : machine.SpeakerLog()) {
+    if (change.cycle < CyclesAt(2)) beeps.push_back(change);
+  }
+  // 500 Hz for 3 clock ticks: 66 units, 99 player ticks.
+  ASSERT_EQ(beeps.size(), 2u) << "one tone after the other, then silence";
+  EXPECT_EQ(beeps[0].hz, 500u);
+  EXPECT_EQ(beeps[1].hz, 0u);
+  EXPECT_EQ(beeps[1].cycle - beeps[0].cycle, 2 * 99 * kCyclesPerPlayerTick);
+}
+
+// Enter on a game starts it at once; when it returns the menu is drawn anew with the marker
+// on item 1, whichever item was chosen.
+TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
+  for (int item = 1; item <= 7; ++item) {
+    SCOPED_TRACE("item " + std::to_string(item));
+    events.clear();
+    const double start = ElapsedSeconds();
+    double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDown));
+    PressAt(t, "\r");
+    Page redrawn;
+    SnapshotAt(t + 0.2, &redrawn);
+    PressKeys(t + 0.4, {kUp, "\r", " "});
+    SetScreenMode(Mode640x350, 0, 0);
+    ASSERT_EQ(RunMenu(), 0);
+
+    EXPECT_EQ(Count("cls 0"), 2u) << "drawn once, and again after the game";
+    EXPECT_EQ(MarkerRows(redrawn), std::vector<int>{6});
+    EXPECT_EQ(Count("tone "), static_cast<size_t>(item - 1) + 1);
+    // The up arrow after the game goes from item 1 to "EXIT".
+    const auto markers = Events("print 13 19 " + kMarkerPrint);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_GT(markers[0].cycle, Events("cls 0")[1].cycle);
+  }
+}
+
+TEST_F(MainMenuTest, ExitGoesStraightToTheClosingScreen) {
+  PressKeys(1, {kUp, "\r"});
+  PressAt(3, "q");
+  SetScreenMode(Mode640x350, 0, 0);
+  ASSERT_EQ(RunMenu(), 0);
+  const TracedEvent enter = First("key \"\\x0D\"");
+  std::vector<std::string> after;
+  for (const auto& e : events) {
+    if (e.cycle >= enter.cycle && e.text.substr(0, 6) != "sound ") after.push_back(e.text);
+  }
+  EXPECT_EQ(after, (std::vector<std::string>{"key \"\\x0D\"", "mode 640x350 1 0", "cls 1",
+                                             "print 18 1 \"Press any key to exit...\"", "copy 1 0",
+                                             "sleep 0", "palette reset", "mode text 0 0"}));
+  EXPECT_EQ(Events("mode text")[0].cycle, CyclesAt(3));
+  EXPECT_EQ(Count("cls 0"), 1u) << "no game ran and the menu was not drawn again";
+}
+
+}  // namespace
+}  // namespace quafflin
