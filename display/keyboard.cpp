@@ -38,6 +38,13 @@ void PollIdle(uint64_t wake_cycles) {
   if (++s.poll.quiet_polls >= 2) s.machine.Idle(wake_cycles);
 }
 
+void WaitStep(uint64_t wake_cycles) {
+  auto& s = Sys();
+  PumpMachine();
+  s.machine.Idle(wake_cycles);
+  s.poll.quiet_polls = 0;
+}
+
 std::string ReadKey() {
   auto& s = Sys();
   PollIdle();
@@ -59,9 +66,8 @@ void SleepSeconds(int n) {
   for (;;) {
     PumpMachine();
     if (s.keys.presses != presses_at_call) return;
-    const uint64_t now = s.machine.NowCycles();
-    if (n > 0 && now >= end_cycles) return;
-    s.machine.Idle(n > 0 ? end_cycles : UINT64_MAX);
+    if (n > 0 && s.machine.NowCycles() >= end_cycles) return;
+    WaitStep(n > 0 ? end_cycles : UINT64_MAX);
   }
 }
 

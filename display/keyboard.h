@@ -25,6 +25,10 @@ bool PumpMachine();
 // lets the machine idle until the next tick, key or `wake_cycles`.
 void PollIdle(uint64_t wake_cycles = UINT64_MAX);
 
+// One step of a blocking wait (a sleep, a tune): pumps, then lets the machine idle until the
+// next tick, key or `wake_cycles`. A poll right after a wait counts as a first poll again.
+void WaitStep(uint64_t wake_cycles);
+
 // Never waits: the oldest waiting key, removed, or the empty text.
 std::string ReadKey();
 // Waits until 18n + (n+2) div 5 clock ticks have occurred, the next tick counting as the

@@ -26,11 +26,6 @@ uint64_t PlayerTickCycle(uint64_t now_cycles, uint32_t ticks_ahead) {
   return (now_cycles / kCyclesPerPlayerTick + ticks_ahead) * kCyclesPerPlayerTick;
 }
 
-void WaitUntil(uint64_t wake_cycles) {
-  PumpMachine();
-  Sys().machine.Idle(wake_cycles);
-}
-
 void StartPlayer() {
   System& s = Sys();
   {
@@ -52,7 +47,7 @@ void Enqueue(const NoteEntry& entry) {
       ticks = s.player.TicksUntilNextTake();
     }
     s.machine.WakePlayer();
-    WaitUntil(PlayerTickCycle(s.machine.NowCycles(), ticks));
+    WaitStep(PlayerTickCycle(s.machine.NowCycles(), ticks));
   }
 }
 
@@ -76,7 +71,7 @@ void WaitForLastNote() {
       ticks = pending >= 2 ? s.player.TicksUntilNextTake() : remaining - 1;
     }
     if (woken) s.machine.WakePlayer();
-    WaitUntil(PlayerTickCycle(s.machine.NowCycles(), ticks));
+    WaitStep(PlayerTickCycle(s.machine.NowCycles(), ticks));
   }
 }
 
