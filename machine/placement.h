@@ -1,0 +1,29 @@
+#pragma once
+// Where the visible page lands in the window: fitted at 4:3 whatever the mode (the 350-line
+// mode's pixels are 48:35 taller than wide, as on the monitor the program was made for),
+// letterboxed and centred. The page is first enlarged by whole numbers with nearest-neighbour
+// sampling, then scaled once, linearly, onto the destination; because the first step never
+// leaves the picture smaller than its destination, the second only ever shrinks it a little
+// and each output pixel blends at most two neighbouring page pixels, so edges stay sharp.
+
+namespace quafflin {
+
+struct PagePlacement {
+  // Whole-number nearest-neighbour enlargement of the page, per axis, into the intermediate
+  // picture of (page width * prescale_x) x (page height * prescale_y).
+  int prescale_x = 1;
+  int prescale_y = 1;
+  // The destination rectangle in output pixels; empty when there is nothing to draw into.
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// `output_*` is the window's drawable size in real pixels (not points, on HiDPI screens);
+// `page_*` the page in pixels (640x350 or 640x480). A positive `max_texture_side` caps the
+// intermediate picture's sides at what the renderer can hold.
+PagePlacement PlacePage(int output_width, int output_height, int page_width, int page_height,
+                        int max_texture_side = 0);
+
+}  // namespace quafflin
