@@ -148,11 +148,16 @@ std::string DescribeDrawCommand(const DrawCommand& c) {
     case DrawOp::kNoDraw:
       break;
     case DrawOp::kMoveBy:
-      s += (c.a < 0 ? "" : "+") + std::to_string(c.a) + "," + std::to_string(c.b);
+      if (c.a >= 0) s += '+';
+      s += std::to_string(c.a);
+      s += ',';
+      s += std::to_string(c.b);
       break;
     case DrawOp::kMoveTo:
     case DrawOp::kPaint:
-      s += std::to_string(c.a) + "," + std::to_string(c.b);
+      s += std::to_string(c.a);
+      s += ',';
+      s += std::to_string(c.b);
       break;
     default:
       s += std::to_string(c.a);

@@ -28,6 +28,45 @@ void PlotClipped(Page& page, int64_t x, int64_t y, int colour) {
   }
 }
 
+// Cuts a line to the steps whose pixels lie on the page: on return `first` and `last` are
+// the first and last such step (false when there is none), and `m` and `rem` the minor
+// offset and remainder at `first`. Pixel j lies j along the major axis and m(j) =
+// floor((4*minor*j + 3*major) / (4*major)) along the minor one; a is the major coordinate,
+// b the minor one.
+bool ClipSteps(const Page& page, bool x_major, int64_t a1, int64_t b1, int64_t sa, int64_t sb,
+               int64_t major, int64_t minor, int64_t& first, int64_t& last, int64_t& m,
+               int64_t& rem) {
+  const int64_t a_last = (x_major ? page.width : page.height) - 1;
+  const int64_t b_last = (x_major ? page.height : page.width) - 1;
+  Wide lo = 0;
+  Wide hi = major;
+  if (sa > 0) {
+    lo = std::max<Wide>(lo, -Wide{a1});
+    hi = std::min<Wide>(hi, Wide{a_last} - a1);
+  } else {
+    lo = std::max<Wide>(lo, Wide{a1} - a_last);
+    hi = std::min<Wide>(hi, Wide{a1});
+  }
+  // m(j) never decreases, so the steps keeping b on the page form one range.
+  const Wide m_lo = sb > 0 ? -Wide{b1} : Wide{b1} - b_last;
+  const Wide m_hi = sb > 0 ? Wide{b_last} - b1 : Wide{b1};
+  const Wide den = Wide{4} * major;
+  const Wide step = Wide{4} * minor;
+  if (minor == 0) {
+    if (m_lo > 0 || m_hi < 0) return false;
+  } else {
+    lo = std::max(lo, CeilDiv(den * m_lo - 3 * Wide{major}, step));
+    hi = std::min(hi, CeilDiv(den * (m_hi + 1) - 3 * Wide{major}, step) - 1);
+  }
+  if (lo > hi) return false;
+  const Wide num = step * lo + 3 * Wide{major};
+  first = static_cast<int64_t>(lo);
+  last = static_cast<int64_t>(hi);
+  m = static_cast<int64_t>(num / den);
+  rem = static_cast<int64_t>(num % den);
+  return true;
+}
+
 }  // namespace
 
 void DrawLine(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int colour) {
@@ -47,46 +86,22 @@ void DrawLine(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int co
     return;
   }
 
-  // Pixel j (0..major) lies j along the major axis and m(j) = floor((4*minor*j + 3*major) /
-  // (4*major)) along the minor one. `a` is the major coordinate, `b` the minor one.
+  // Pixel j (0..major) lies j along the major axis (a) and m(j) = floor((4*minor*j +
+  // 3*major) / (4*major)) along the minor one (b); stepping keeps the remainder.
   const int64_t a1 = x_major ? x1 : y1;
   const int64_t b1 = x_major ? y1 : x1;
   const int64_t sa = x_major ? 1 : sy;
   const int64_t sb = x_major ? sy : 1;
-  const int64_t a_last = (x_major ? page.width : page.height) - 1;
-  const int64_t b_last = (x_major ? page.height : page.width) - 1;
-
-  // Steps whose major coordinate is on the page.
-  Wide lo = 0;
-  Wide hi = major;
-  if (sa > 0) {
-    lo = std::max<Wide>(lo, -Wide{a1});
-    hi = std::min<Wide>(hi, Wide{a_last} - a1);
-  } else {
-    lo = std::max<Wide>(lo, Wide{a1} - a_last);
-    hi = std::min<Wide>(hi, Wide{a1});
+  int64_t first = 0, last = major, m = 0, rem = 3 * major;
+  const int64_t step = 4 * minor;
+  const int64_t den = 4 * major;
+  const bool on_page = x1 >= 0 && x2 < page.width && std::min(y1, y2) >= 0 &&
+                       std::max(y1, y2) < page.height;
+  if (!on_page && !ClipSteps(page, x_major, a1, b1, sa, sb, major, minor, first, last, m, rem)) {
+    return;
   }
-  // Minor offsets that keep the minor coordinate on the page; m(j) never decreases, so they
-  // form one range of steps.
-  const Wide m_lo = sb > 0 ? -Wide{b1} : Wide{b1} - b_last;
-  const Wide m_hi = sb > 0 ? Wide{b_last} - b1 : Wide{b1};
-  const Wide den = Wide{4} * major;
-  const Wide step = Wide{4} * minor;
-  if (minor == 0) {
-    if (m_lo > 0 || m_hi < 0) return;
-  } else {
-    lo = std::max(lo, CeilDiv(den * m_lo - 3 * Wide{major}, step));
-    hi = std::min(hi, CeilDiv(den * (m_hi + 1) - 3 * Wide{major}, step) - 1);
-  }
-  if (lo > hi) return;
-
-  const Wide num = step * lo + 3 * Wide{major};
-  int64_t m = static_cast<int64_t>(num / den);
-  int64_t rem = static_cast<int64_t>(num % den);
-  const int64_t step64 = static_cast<int64_t>(step);
-  const int64_t den64 = static_cast<int64_t>(den);
   const uint8_t ink = static_cast<uint8_t>(colour);
-  for (int64_t j = static_cast<int64_t>(lo), end = static_cast<int64_t>(hi); j <= end; ++j) {
+  for (int64_t j = first; j <= last; ++j) {
     const int a = static_cast<int>(a1 + sa * j);
     const int b = static_cast<int>(b1 + sb * m);
     if (x_major) {
@@ -94,9 +109,9 @@ void DrawLine(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int co
     } else {
       page.At(b, a) = ink;
     }
-    rem += step64;
-    if (rem >= den64) {  // minor <= major, so at most one minor step per pixel
-      rem -= den64;
+    rem += step;
+    if (rem >= den) {  // minor <= major, so at most one minor step per pixel
+      rem -= den;
       ++m;
     }
   }

@@ -98,7 +98,9 @@ TEST_F(OutlineFillTest, TheTitlesJoystick) {
   const Box socket{44, 148, 76, 172};
   for (int y = square_face.y0; y <= square_face.y1; ++y) {
     for (int x = square_face.x0; x <= square_face.x1; ++x) {
-      if (page.At(x, y) == 0) ASSERT_TRUE(socket.Holds(x, y)) << "socket leaked at " << x << "," << y;
+      if (page.At(x, y) == 0) {
+        ASSERT_TRUE(socket.Holds(x, y)) << "socket leaked at " << x << "," << y;
+      }
     }
   }
   FillBox(54, 160, 66, 80, 0);
