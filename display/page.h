@@ -1,6 +1,7 @@
 #pragma once
 // A page: a grid of colour numbers 0..15, one byte per pixel, row by row.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
