@@ -135,7 +135,7 @@ void DrawCircle(double x, double y, double radius, long long colour,
   const int default_scale = d.mode == Mode640x350 ? 187 : 256;
   const CircleShape shape = MakeCircleShape(radius, start_angle, end_angle, aspect, default_scale);
   const int c = ReduceColour(colour);
-  d.draw_colour = c;
+  d.draw.draw_colour = c;
   DrawCircle(ActivePage(), cx, cy, shape, c);
   SetPenPixel(cx, cy);
   TouchActivePage();

@@ -302,28 +302,8 @@ DrawPlan PlanDrawCommands(std::string_view text, DrawState& state) {
 
 void DrawCommands(std::string_view text) {
   auto& d = Sys().display;
-  DrawState s;
-  s.pen_x_fix = d.pen_x_fix;
-  s.pen_y_fix = d.pen_y_fix;
-  s.draw_colour = d.draw_colour;
-  s.turn_angle = d.turn_angle;
-  s.turn_cos = d.turn_cos;
-  s.turn_sin_over_aspect = d.turn_sin_over_aspect;
-  s.turn_neg_sin_times_aspect = d.turn_neg_sin_times_aspect;
-  s.no_draw_prefix = d.no_draw_prefix;
-  s.aspect = ModeAspect(d.mode);
-
   PageSink sink(ActivePage());
-  const bool ok = RunDrawCommands(text, s, sink);
-
-  d.pen_x_fix = s.pen_x_fix;
-  d.pen_y_fix = s.pen_y_fix;
-  d.draw_colour = s.draw_colour;
-  d.turn_angle = s.turn_angle;
-  d.turn_cos = s.turn_cos;
-  d.turn_sin_over_aspect = s.turn_sin_over_aspect;
-  d.turn_neg_sin_times_aspect = s.turn_neg_sin_times_aspect;
-  d.no_draw_prefix = s.no_draw_prefix;
+  const bool ok = RunDrawCommands(text, d.draw, sink);
   if (sink.changed()) TouchActivePage();
   if (!ok) IllegalFunctionCall();
 }

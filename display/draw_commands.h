@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "display/draw_state.h"
+
 namespace quafflin {
 
 enum class DrawOp : uint8_t {
@@ -79,22 +81,6 @@ struct ParsedCommands {
 };
 ParsedCommands ParseDrawCommands(std::string_view text);
 
-// Everything a string reads and leaves behind.
-struct DrawState {
-  int64_t pen_x_fix = 128;  // 1/256 pixels
-  int64_t pen_y_fix = 128;
-  int draw_colour = 15;
-  int turn_angle = 0;  // 0..360
-  // Held in single precision, as computed when the angle is set.
-  float turn_cos = 1.0f;
-  float turn_sin_over_aspect = 0.0f;
-  float turn_neg_sin_times_aspect = 0.0f;
-  bool no_draw_prefix = false;
-  double aspect = 1.0;  // the mode's aspect factor
-
-  int64_t PenX() const;  // the pen's pixel
-  int64_t PenY() const;
-};
 // A state with the pen on the middle of pixel (x, y) and no turn.
 DrawState DrawStateAt(int64_t x, int64_t y, int draw_colour, double aspect);
 // Sets the angle (0..360) and its three rotation factors.

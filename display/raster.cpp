@@ -188,40 +188,42 @@ void PutBlock(Page& page, int x, int y, const BlockImage& image, PutAction actio
 
 // --- the program's operations --------------------------------------------------------------
 
-void DrawLine(double x1, double y1, double x2, double y2, long long colour) {
+namespace {
+
+// Lines and boxes on the active page: the coordinates rounded, the colour reduced and made
+// the drawing colour, and the pen left on the second point.
+template <typename Core>
+void TwoPointOperation(Core core, double x1, double y1, double x2, double y2, long long colour) {
   const int ix1 = RoundCoord(x1), iy1 = RoundCoord(y1);
   const int ix2 = RoundCoord(x2), iy2 = RoundCoord(y2);
   const int c = ReduceColour(colour);
-  Sys().display.draw_colour = c;
-  DrawLine(ActivePage(), ix1, iy1, ix2, iy2, c);
+  Sys().display.draw.draw_colour = c;
+  core(ActivePage(), ix1, iy1, ix2, iy2, c);
   SetPenPixel(ix2, iy2);
   TouchActivePage();
+}
+
+}  // namespace
+
+void DrawLine(double x1, double y1, double x2, double y2, long long colour) {
+  TwoPointOperation([](Page& p, int a, int b, int c, int d, int k) { DrawLine(p, a, b, c, d, k); },
+                    x1, y1, x2, y2, colour);
 }
 
 void DrawBox(double x1, double y1, double x2, double y2, long long colour) {
-  const int ix1 = RoundCoord(x1), iy1 = RoundCoord(y1);
-  const int ix2 = RoundCoord(x2), iy2 = RoundCoord(y2);
-  const int c = ReduceColour(colour);
-  Sys().display.draw_colour = c;
-  DrawBox(ActivePage(), ix1, iy1, ix2, iy2, c);
-  SetPenPixel(ix2, iy2);
-  TouchActivePage();
+  TwoPointOperation([](Page& p, int a, int b, int c, int d, int k) { DrawBox(p, a, b, c, d, k); },
+                    x1, y1, x2, y2, colour);
 }
 
 void FillBox(double x1, double y1, double x2, double y2, long long colour) {
-  const int ix1 = RoundCoord(x1), iy1 = RoundCoord(y1);
-  const int ix2 = RoundCoord(x2), iy2 = RoundCoord(y2);
-  const int c = ReduceColour(colour);
-  Sys().display.draw_colour = c;
-  FillBox(ActivePage(), ix1, iy1, ix2, iy2, c);
-  SetPenPixel(ix2, iy2);
-  TouchActivePage();
+  TwoPointOperation([](Page& p, int a, int b, int c, int d, int k) { FillBox(p, a, b, c, d, k); },
+                    x1, y1, x2, y2, colour);
 }
 
 void SetPixel(double x, double y, long long colour) {
   const int ix = RoundCoord(x), iy = RoundCoord(y);
   const int c = ReduceColour(colour);
-  Sys().display.draw_colour = c;
+  Sys().display.draw.draw_colour = c;
   SetPixel(ActivePage(), ix, iy, c);
   SetPenPixel(ix, iy);
   TouchActivePage();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/draw_commands.h"
 #include "display/errors.h"
 #include "display/glyphs.h"
 #include "display/system.h"
@@ -107,24 +108,17 @@ void TouchActivePage() {
 
 void SetPenPixel(int x, int y) {
   auto& d = Sys().display;
-  d.pen_x_fix = 256LL * x + 128;
-  d.pen_y_fix = 256LL * y + 128;
+  d.draw.pen_x_fix = 256LL * x + 128;
+  d.draw.pen_y_fix = 256LL * y + 128;
 }
 
-static int FloorDiv256(int64_t v) { return static_cast<int>(v >= 0 ? v / 256 : -((-v + 255) / 256)); }
-int PenX() { return FloorDiv256(Sys().display.pen_x_fix); }
-int PenY() { return FloorDiv256(Sys().display.pen_y_fix); }
+int PenX() { return static_cast<int>(Sys().display.draw.PenX()); }
+int PenY() { return static_cast<int>(Sys().display.draw.PenY()); }
 
 void ResetDrawState() {
   auto& d = Sys().display;
-  d.turn_angle = 0;
-  d.turn_cos = 1.0f;
-  d.turn_sin_over_aspect = 0.0f;
-  d.turn_neg_sin_times_aspect = 0.0f;
-  d.no_draw_prefix = false;
   const Page& p = ActivePage();
-  SetPenPixel(p.width / 2, p.height / 2);
-  if (d.mode == TextMode) SetPenPixel(0, 0);
+  d.draw = DrawStateAt(p.width / 2, p.height / 2, d.draw.draw_colour, ModeAspect(d.mode));
 }
 
 uint32_t PaletteRgb(ScreenMode mode, uint32_t v) {
@@ -161,7 +155,7 @@ void SetScreenMode(ScreenMode mode, int active_page, int visible_page) {
       d.visible_page == visible_page) {
     return;
   }
-  d.text_colour = d.draw_colour = mode == TextMode ? 7 : 15;
+  d.text_colour = d.draw.draw_colour = mode == TextMode ? 7 : 15;
   const bool new_mode = !d.mode_set || d.mode != mode;
   d.mode_set = true;
   d.mode = mode;
@@ -187,7 +181,7 @@ void ClearScreen() {
   std::fill(p.pixels.begin(), p.pixels.end(), uint8_t{0});
   Cursor() = TextCursor{};
   ResetDrawState();
-  d.draw_colour = d.text_colour;
+  d.draw.draw_colour = d.text_colour;
   TouchActivePage();
   TraceEvent("cls " + std::to_string(d.active_page));
 }

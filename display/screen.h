@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/draw_state.h"
 #include "display/page.h"
 #include "machine/machine.h"
 
@@ -27,19 +28,8 @@ struct DisplayState {
   std::array<Page, 2> pages;
   std::array<uint32_t, 16> palette{};  // colour values in the mode's own encoding
   int text_colour = 7;
-  int draw_colour = 7;
   std::array<TextCursor, 2> cursors;
-
-  // The pen in 1/256 pixels; its pixel is the value divided by 256, rounded down.
-  int64_t pen_x_fix = 0;
-  int64_t pen_y_fix = 0;
-
-  // Drawing-command state: turn angle with its rotation factors, and the no-draw prefix.
-  int turn_angle = 0;
-  float turn_cos = 1.0f;
-  float turn_sin_over_aspect = 0.0f;
-  float turn_neg_sin_times_aspect = 0.0f;
-  bool no_draw_prefix = false;
+  DrawState draw;  // pen, drawing colour, turn angle, no-draw prefix
 
   // Bumped whenever what is shown may have changed (visible page, palette, mode).
   uint64_t shown_version = 1;

@@ -266,7 +266,7 @@ TEST_F(DrawCommandsTest, AStringContinuesFromThePenTheLastOneLeft) {
   EXPECT_EQ(PenY(), 259);
   EXPECT_EQ(Active().At(345, 259), 7);
   EXPECT_EQ(Count(7), 5 * 5);
-  EXPECT_EQ(sys.display.draw_colour, 7);
+  EXPECT_EQ(sys.display.draw.draw_colour, 7);
 }
 
 TEST_F(DrawCommandsTest, StrokesUseTheColourTheLastOperationLeft) {
@@ -285,7 +285,7 @@ TEST_F(DrawCommandsTest, PaintWithThePenOffThePageOnlySetsTheColour) {
   DrawCommands("BM640,10 P3,15");
   EXPECT_EQ(Count(3), 0);
   EXPECT_EQ(Count(0), 640 * 350);
-  EXPECT_EQ(sys.display.draw_colour, 3);
+  EXPECT_EQ(sys.display.draw.draw_colour, 3);
 }
 
 TEST_F(DrawCommandsTest, TheNoDrawPrefixWaitsForTheNextMove) {
@@ -301,7 +301,7 @@ TEST_F(DrawCommandsTest, AFaultIsAnIllegalFunctionCallAfterTheStrokesBeforeIt) {
   EXPECT_EQ(Active().At(15, 10), 2);
   EXPECT_EQ(Active().At(16, 10), 0);
   EXPECT_EQ(PenX(), 15);
-  EXPECT_EQ(sys.display.draw_colour, 2);
+  EXPECT_EQ(sys.display.draw.draw_colour, 2);
   for (std::string_view bad : {"TA361", "C", "P1", "M1", "U5.5", "U123456", "Q"}) {
     EXPECT_EQ(ErrorOf([&] { DrawCommands(bad); }), "Illegal function call") << bad;
   }

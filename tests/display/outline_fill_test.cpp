@@ -19,6 +19,7 @@
 #include "machine/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/card_back.h"
 
 namespace quafflin {
 namespace {
@@ -211,18 +212,6 @@ TEST_F(OutlineFillTest, TheFourCardEmblemsInBothModes) {
   }
 }
 
-// The full-size card back, as the card table pieces assemble it.
-std::string CardBackCommands() {
-  std::string s = "C15 R70 D120 L70 U120 BF3 P1,15 BF2 BR5 C15 R20 D20 L20 U20 BF5 R10";
-  s += "D10 L10 U10 BF5 R1 BU10 BR19";
-  for (int i = 0; i < 3; ++i) {
-    s += "R20 D20 L20 U20 BF5 R10 D10 L10 U10 BF5 R1 BD20 BL41";
-    s += "R20 D20 L20 U20 BF5 R10 D10 L10 U10 BF5 R1 BU10 BR19";
-  }
-  s += "R20 D20 L20 U20 BF5 R10 D10 L10 U10 BF5 R1";
-  return s;
-}
-
 // Upright, the back is exactly the picture its description gives: a white 70 x 120 outline,
 // blue inside, eight white 20 x 20 squares each with a 10 x 10 square and a two-pixel dot.
 TEST_F(OutlineFillTest, TheCardBackUprightFollowsItsCoordinates) {
@@ -273,7 +262,7 @@ TEST_F(OutlineFillTest, TheCardBackHoldsItsFillAtEveryAngleOfTheSlide) {
       const std::string where = std::string(ModeName(mode)) + " angle " + T(angle);
       EXPECT_EQ(Leak(page, 1, {white}), "") << where;
       EXPECT_GT(blue, 3000) << where;
-      EXPECT_EQ(sys.display.turn_angle, angle) << where;
+      EXPECT_EQ(sys.display.draw.turn_angle, angle) << where;
       // Turned counter-clockwise about its corner: at 90 degrees it lies on its side above
       // and to the right of the corner.
       if (angle == 90 && mode == Mode640x480) {

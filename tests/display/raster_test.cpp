@@ -162,11 +162,11 @@ class RasterTest : public SimTest {
  protected:
   void SetUp() override { SetScreenMode(Mode640x350, 0, 0); }
   const Page& Active() { return sys.display.pages[sys.display.active_page]; }
-  int DrawColour() { return sys.display.draw_colour; }
+  int DrawColour() { return sys.display.draw.draw_colour; }
   // The pen's pixel, and whether its fraction is the middle of the pixel.
   std::pair<int, int> Pen() { return {PenX(), PenY()}; }
   bool PenCentred() {
-    return (sys.display.pen_x_fix & 255) == 128 && (sys.display.pen_y_fix & 255) == 128;
+    return (sys.display.draw.pen_x_fix & 255) == 128 && (sys.display.draw.pen_y_fix & 255) == 128;
   }
 };
 
@@ -189,9 +189,9 @@ TEST_F(RasterTest, EachOperationLeavesPenAndDrawingColour) {
       {"PutBlock", [] { PutBlock(40, 50, GetBlock(0, 0, 3, 3), PutReplace); }, {40, 50}, 9},
   };
   for (const auto& c : cases) {
-    sys.display.draw_colour = 9;
-    sys.display.pen_x_fix = 256 * 300 + 17;
-    sys.display.pen_y_fix = 256 * 300 + 201;
+    sys.display.draw.draw_colour = 9;
+    sys.display.draw.pen_x_fix = 256 * 300 + 17;
+    sys.display.draw.pen_y_fix = 256 * 300 + 201;
     c.call();
     EXPECT_EQ(Pen(), c.pen) << c.what;
     EXPECT_TRUE(PenCentred()) << c.what;

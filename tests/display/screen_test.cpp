@@ -120,12 +120,12 @@ TEST_F(ScreenTest, SameModeAndPagesChangesNothing) {
   SetScreenMode(Mode640x350, 1, 0);
   sys.display.pages[1].At(3, 3) = 9;
   SetTextColour(3);
-  sys.display.draw_colour = 5;
+  sys.display.draw.draw_colour = 5;
   LocateCursor(7, 7);
   const uint64_t version = sys.display.shown_version;
   SetScreenMode(Mode640x350, 1, 0);
   EXPECT_EQ(sys.display.text_colour, 3);
-  EXPECT_EQ(sys.display.draw_colour, 5);
+  EXPECT_EQ(sys.display.draw.draw_colour, 5);
   EXPECT_EQ(sys.display.pages[1].At(3, 3), 9);
   EXPECT_EQ(Cursor().row, 7);
   EXPECT_EQ(sys.display.shown_version, version);
@@ -137,14 +137,14 @@ TEST_F(ScreenTest, PageSwitchKeepsPagesAndPaletteButResetsColours) {
   sys.display.pages[1].At(2, 2) = 8;
   SetPalette(14, 38);
   SetTextColour(3);
-  sys.display.draw_colour = 5;
+  sys.display.draw.draw_colour = 5;
   SetPenPixel(10, 20);
   SetScreenMode(Mode640x350, 0, 0);
   EXPECT_EQ(sys.display.pages[0].At(1, 1), 7);
   EXPECT_EQ(sys.display.pages[1].At(2, 2), 8);
   EXPECT_EQ(sys.display.palette[14], 38u);
   EXPECT_EQ(sys.display.text_colour, 15);
-  EXPECT_EQ(sys.display.draw_colour, 15);
+  EXPECT_EQ(sys.display.draw.draw_colour, 15);
   EXPECT_EQ(PenX(), 10);
   EXPECT_EQ(PenY(), 20);
 }
@@ -167,7 +167,7 @@ TEST_F(ScreenTest, ANewModeStartsAfresh) {
   sys.display.pages[0].At(1, 1) = 7;
   SetPalette(14, 38);
   LocateCursor(9, 9);
-  sys.display.turn_angle = 90;
+  sys.display.draw.turn_angle = 90;
   SetScreenMode(Mode640x480, 0, 0);
   EXPECT_EQ(Active().width, 640);
   EXPECT_EQ(Active().height, 480);
@@ -177,7 +177,7 @@ TEST_F(ScreenTest, ANewModeStartsAfresh) {
   EXPECT_EQ(Cursor().column, 1);
   EXPECT_EQ(PenX(), 320);
   EXPECT_EQ(PenY(), 240);
-  EXPECT_EQ(sys.display.turn_angle, 0);
+  EXPECT_EQ(sys.display.draw.turn_angle, 0);
   SetScreenMode(Mode640x350, 1, 0);
   EXPECT_EQ(sys.display.palette[14], 62u);
   EXPECT_EQ(PenY(), 175);
@@ -192,7 +192,7 @@ TEST_F(ScreenTest, ClearScreenClearsTheDrawnPageOnly) {
   ClearScreen();
   EXPECT_EQ(sys.display.pages[0].At(5, 5), 3);
   EXPECT_EQ(sys.display.pages[1].At(5, 5), 0);
-  EXPECT_EQ(sys.display.draw_colour, 9) << "the drawing colour becomes the text colour";
+  EXPECT_EQ(sys.display.draw.draw_colour, 9) << "the drawing colour becomes the text colour";
   EXPECT_EQ(Cursor().row, 1);
   EXPECT_EQ(PenX(), 320);
   EXPECT_EQ(PenY(), 175);
