@@ -1,6 +1,7 @@
 #include "shell/title_letters.h"
 
 #include <array>
+#include <string>
 
 #include "display/circle.h"
 #include "display/draw_commands.h"
@@ -22,7 +23,7 @@ constexpr double kPixelRound = 1.0;  // an aspect that keeps a hole a true circl
 
 float Deg() { return Sys().DEG; }
 
-void DrawQ() {
+void OutlineQ() {
   const float deg = Deg();
   // The bowl: a tall ring of two half-round ends and straight sides.
   DrawCommands("BM80,25 C15 D30");
@@ -33,69 +34,63 @@ void DrawQ() {
   // The tail leaves the bowl at its lower right and runs down to the corner of the cell.
   DrawCommands("BM114,67 C15 F3 R13 U2 H9");
   DrawCircle(101, 40, 8, kWhite, std::nullopt, std::nullopt, kPixelRound);
-  PaintRegion(84, 40, 1, kWhite);
 }
 
-void DrawU() {
+void OutlineU() {
   const float deg = Deg();
   DrawCommands("BM140,54 C15 U44 R14 D44");
   DrawCommands("BM170,54 C15 U44 R14 D44");
   DrawCircle(162, 54, 22, kWhite, 180 * deg, 0);
   DrawCircle(162, 54, 8, kWhite, 180 * deg, 0);
-  PaintRegion(145, 30, 2, kWhite);
 }
 
-void DrawA() {
+void OutlineA() {
   const float deg = Deg();
   // A round top like an upturned U, a hole above the bar and a square notch between the legs.
   DrawCommands("BM200,26 C15 D44 R14 U17 R16 D17 R14 U44");
   DrawCircle(222, 26, 22, kWhite, 0, 180 * deg);
   DrawCircle(222, 34, 8, kWhite, std::nullopt, std::nullopt, kPixelRound);
-  PaintRegion(205, 50, 1, kWhite);
 }
 
-void DrawFirstF() {
-  DrawCommands("BM260,10 C15 R44 D10 L30 D15 R24 D10 L24 D25 L14 U60");
-  PaintRegion(265, 40, 2, kWhite);
+// The two Fs are one outline at two places.
+void OutlineF(int x) {
+  DrawCommands("BM" + std::to_string(x) + ",10 C15 R44 D10 L30 D15 R24 D10 L24 D25 L14 U60");
 }
 
-void DrawSecondF() {
-  DrawCommands("BM320,10 C15 R44 D10 L30 D15 R24 D10 L24 D25 L14 U60");
-  PaintRegion(325, 40, 1, kWhite);
-}
-
-void DrawL() {
+void OutlineL() {
   DrawCommands("BM380,10 C15 R14 D50 R30 D10 L44 U60");
-  PaintRegion(385, 40, 2, kWhite);
 }
 
-void DrawI() {
+void OutlineI() {
   DrawCommands("BM440,10 C15 R44 D10 L15 D40 R15 D10 L44 U10 R15 U40 L15 U10");
-  PaintRegion(460, 40, 1, kWhite);
 }
 
-void DrawN() {
+void OutlineN() {
   DrawCommands("BM500,10 C15 R14 M530,40 U30 R14 D60 L14 M514,40 D30 L14 U60");
-  PaintRegion(505, 40, 2, kWhite);
 }
 
 constexpr std::array<TitleLetter, 8> kLetters = {{
-    {'Q', 80, 130, 1, DrawQ},
-    {'U', 140, 185, 2, DrawU},
-    {'A', 200, 245, 1, DrawA},
-    {'F', 260, 310, 2, DrawFirstF},
-    {'F', 320, 365, 1, DrawSecondF},
-    {'L', 380, 425, 2, DrawL},
-    {'I', 435, 485, 1, DrawI},
-    {'N', 500, 545, 2, DrawN},
+    {'Q', 80, 130, 1, OutlineQ, 84, 40},
+    {'U', 140, 185, 2, OutlineU, 145, 30},
+    {'A', 200, 245, 1, OutlineA, 205, 50},
+    {'F', 260, 310, 2, [] { OutlineF(260); }, 265, 40},
+    {'F', 320, 365, 1, [] { OutlineF(320); }, 325, 40},
+    {'L', 380, 425, 2, OutlineL, 385, 40},
+    {'I', 435, 485, 1, OutlineI, 460, 40},
+    {'N', 500, 545, 2, OutlineN, 505, 40},
 }};
 
 }  // namespace
 
 std::span<const TitleLetter> TitleLetters() { return kLetters; }
 
+void DrawTitleLetter(const TitleLetter& letter) {
+  letter.outline();
+  PaintRegion(letter.fill_x, letter.fill_y, letter.fill_colour, kWhite);
+}
+
 void DrawTitleLetters() {
-  for (const TitleLetter& letter : kLetters) letter.draw();
+  for (const TitleLetter& letter : kLetters) DrawTitleLetter(letter);
 }
 
 }  // namespace quafflin

@@ -11,8 +11,10 @@ struct TitleLetter {
   int x_from;  // the letter's cell; every cell runs from y = 10 to y = 70
   int x_to;
   int fill_colour;
-  // Outlines the letter in colour 15 on the active page and fills it. Needs `DEG` set.
-  void (*draw)();
+  // Outlines the letter in colour 15 on the active page. Needs `DEG` set.
+  void (*outline)();
+  int fill_x;  // a point just inside the outline, where its flat fill starts
+  int fill_y;
 };
 
 inline constexpr int kTitleLetterTop = 10;
@@ -21,6 +23,8 @@ inline constexpr int kTitleLetterBottom = 70;
 // Q, U, A, F, F, L, I, N, left to right.
 std::span<const TitleLetter> TitleLetters();
 
+// Outlines one letter and fills it.
+void DrawTitleLetter(const TitleLetter& letter);
 // Draws the eight letters in order, each outlined and filled before the next is begun.
 void DrawTitleLetters();
 

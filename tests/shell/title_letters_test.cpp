@@ -61,7 +61,7 @@ class TitleLetterTest : public ShellTest, public ::testing::WithParamInterface<i
 TEST_P(TitleLetterTest, OutlineHoldsItsFillInsideItsCell) {
   const TitleLetter& letter = TitleLetters()[GetParam()];
   const Box cell{letter.x_from, kTitleLetterTop, letter.x_to, kTitleLetterBottom};
-  letter.draw();
+  DrawTitleLetter(letter);
   const Page& page = VisiblePage();
 
   for (int y = 0; y < page.height; ++y) {
