@@ -27,7 +27,11 @@ int RunQuafflin(Machine& machine, const RunOptions& options) {
   {
     System system(machine);
     try {
-      QUAFFLIN(options);
+      if (options.main_module) {
+        options.main_module();
+      } else {
+        QUAFFLIN(options);
+      }
     } catch (const ProgramEnd& end) {
       status = end.status;
     } catch (const QuitRequest&) {

@@ -1,6 +1,7 @@
 #pragma once
 // The program's entry, shared by the real program and the headless runner.
 
+#include <functional>
 #include <optional>
 
 #include "machine/machine.h"
@@ -9,6 +10,9 @@ namespace quafflin {
 
 struct RunOptions {
   std::optional<double> seed;  // seeds the random numbers instead of the clock
+  // Runs in place of the main module, on the same state and with the same way out; lets a
+  // test reach the program's error and quit handling.
+  std::function<void()> main_module;
 };
 
 // Runs the program on `machine` until it ends; returns its exit status: 0 after the closing
