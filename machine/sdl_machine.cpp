@@ -11,6 +11,7 @@
 #include <deque>
 #include <vector>
 
+#include "machine/page_pixels.h"
 #include "machine/placement.h"
 #include "machine/synth.h"
 
@@ -345,13 +346,8 @@ struct SdlMachine::Impl {
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(page_texture, nullptr, &texels, &pitch) != 0) return;
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = 0xFF000000u | rgb[i];
-    for (int y = 0; y < picture_h; ++y) {
-      const uint8_t* in = picture.data() + static_cast<size_t>(y) * picture_w;
-      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + static_cast<size_t>(y) * pitch);
-      for (int x = 0; x < picture_w; ++x) out[x] = colours[in[x] & 15];
-    }
+    PageToArgb(picture.data(), picture_w, picture_h, rgb, static_cast<uint32_t*>(texels),
+               static_cast<size_t>(pitch));
     SDL_UnlockTexture(page_texture);
     texture_stale = false;
     scaled_stale = true;

@@ -113,18 +113,6 @@ void DrawDeck() {
   }
 }
 
-void DrawTitleScreen() {
-  DrawTitleLetters();
-  LocateCursor(7, 25);
-  PrintText(kSubtitle, true);
-  LocateCursor(22, 28);
-  PrintText(kPrompt, true);
-  LocateCursor(23, 26);
-  PrintText(kCredit, true);
-  DrawBeerBottle();
-  DrawDeck();
-}
-
 // One note ahead of what is heard: each foreground note returns as the one before it ends.
 void PlayTitleTuneUntilKey() {
   int tune_counter = 0;
@@ -137,6 +125,18 @@ void PlayTitleTuneUntilKey() {
 }
 
 }  // namespace
+
+void DrawTitleScreen() {
+  DrawTitleLetters();
+  LocateCursor(7, 25);
+  PrintText(kSubtitle, true);
+  LocateCursor(22, 28);
+  PrintText(kPrompt, true);
+  LocateCursor(23, 26);
+  PrintText(kCredit, true);
+  DrawBeerBottle();
+  DrawDeck();
+}
 
 void TitleSequence() {
   SlideJoystickIn();

@@ -10,4 +10,8 @@ namespace quafflin {
 // program-wide state.
 void TitleSequence();
 
+// The title screen itself, drawn straight on the active page with no pauses: the letters,
+// the subtitle, the prompt, the credit, the bottle and the deck.
+void DrawTitleScreen();
+
 }  // namespace quafflin
