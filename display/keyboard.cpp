@@ -58,6 +58,7 @@ std::string ReadKey() {
 void SleepSeconds(int n) {
   auto& s = Sys();
   if (n < 0) IllegalFunctionCall();
+  PumpMachine();  // keys pressed before the call are waiting keys, not ones that end it
   const uint64_t presses_at_call = s.keys.presses;
   // The next tick is the first one counted.
   const uint64_t ticks = 18ULL * n + (n + 2) / 5;

@@ -115,9 +115,11 @@ TEST_F(KeysTest, SleepZeroWaitsForANewKeyEvenWithOneWaiting) {
 TEST_F(KeysTest, KeysWaitingBeforeSleepDoNotEndIt) {
   machine.PressKey("a");
   PumpMachine();
+  machine.PressKey("b");  // pressed before the call, not yet taken from the machine
   SleepSeconds(1);
   EXPECT_EQ(ElapsedTicks(), 18u);
   EXPECT_EQ(ReadKey(), "a");
+  EXPECT_EQ(ReadKey(), "b");
 }
 
 TEST_F(KeysTest, RandomUnitIsA24BitFraction) {
