@@ -16,10 +16,6 @@ uint32_t HundredthsOfTick(uint64_t ticks) {
   return static_cast<uint32_t>(ticks * kCyclesPerClockTick * 100 / kTimerHz);
 }
 
-uint64_t NextClockTickCycles() {
-  return (Sys().machine.NowCycles() / kCyclesPerClockTick + 1) * kCyclesPerClockTick;
-}
-
 float ClockSeconds() {
   PollIdle();
   const uint32_t cs = HundredthsOfTick(ClockTicksNow());

@@ -11,8 +11,6 @@ uint64_t ClockTicksNow();  // ticks since midnight, wrapping at midnight
 float ClockSeconds();
 // The time of day shown at a tick count since midnight, in hundredths of a second.
 uint32_t HundredthsOfTick(uint64_t ticks_since_midnight);
-// The first cycle at which the clock ticks again.
-uint64_t NextClockTickCycles();
 
 struct RandomState {
   uint32_t state = 0x50000;  // 24 bits

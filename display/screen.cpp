@@ -183,7 +183,7 @@ void ClearScreen() {
   ResetDrawState();
   d.draw.draw_colour = d.text_colour;
   TouchActivePage();
-  TraceEvent("cls " + std::to_string(d.active_page));
+  if (Tracing()) TraceEvent("cls " + std::to_string(d.active_page));
 }
 
 void SetPalette(int colour_number, long long value) {
@@ -240,7 +240,10 @@ void CopyPage(int source_page, int destination_page) {
     d.pages[destination_page].pixels = d.pages[source_page].pixels;
   }
   if (destination_page == d.visible_page) ++d.shown_version;
-  TraceEvent("copy " + std::to_string(source_page) + " " + std::to_string(destination_page));
+  // Every animation frame copies a page: build the event only when someone listens.
+  if (Tracing()) {
+    TraceEvent("copy " + std::to_string(source_page) + " " + std::to_string(destination_page));
+  }
 }
 
 }  // namespace quafflin

@@ -4,7 +4,7 @@
 
 namespace quafflin {
 
-SimMachine::SimMachine(uint64_t start_cycles) : start_(start_cycles), now_(start_cycles) {}
+SimMachine::SimMachine(uint64_t start_cycles) : now_(start_cycles) {}
 
 std::optional<std::string> SimMachine::TakeKey() {
   RunDueActions();

@@ -35,7 +35,8 @@ class SimMachine : public Machine {
   uint64_t NowCycles() override { return now_; }
   std::optional<std::string> TakeKey() override;
   void Idle(uint64_t wake_cycles) override;
-  void Show(const ShownPicture& picture) override { shown_ = picture; }
+  // Shots read the visible page themselves, at the moment they are due.
+  void Show(const ShownPicture&) override {}
   void AttachPlayer(TonePlayer* player) override { player_ = player; }
   void WakePlayer() override;
   void Trace(std::string_view event) override;
@@ -55,16 +56,12 @@ class SimMachine : public Machine {
   void SetTraceSink(std::function<void(uint64_t cycle, std::string_view event)> sink) {
     trace_ = std::move(sink);
   }
-  const ShownPicture& Shown() const { return shown_; }
   const std::vector<SpeakerChange>& SpeakerLog() const { return speaker_log_; }
-  uint64_t StartCycles() const { return start_; }
-  size_t PendingKeys() const { return keys_.size(); }
 
  private:
   void PlayerTick();
   void RunDueActions();
 
-  uint64_t start_;
   uint64_t now_;
   uint64_t next_player_tick_ = UINT64_MAX;  // the cycle of the player's next tick while it runs
   uint64_t stop_cycle_ = UINT64_MAX;
@@ -74,7 +71,6 @@ class SimMachine : public Machine {
   uint32_t speaker_hz_ = 0;
   std::multimap<uint64_t, std::string> keys_;                  // by the cycle they are pressed
   std::multimap<uint64_t, std::function<void()>> actions_;     // by the cycle they run
-  ShownPicture shown_;
   std::vector<SpeakerChange> speaker_log_;
   std::function<void(uint64_t, std::string_view)> trace_;
 };
