@@ -11,7 +11,7 @@
 #include "display/screen.h"
 #include "display/system.h"
 #include "machine/sim_machine.h"
-#include "tests/support/card_back.h"
+#include "games/card_table.h"
 
 namespace quafflin {
 namespace {

@@ -19,7 +19,7 @@ int DealCard() {
   auto& dealt = Sys().dealt;
   bool any_left = false;
   for (int card = 1; card <= 52; ++card) any_left |= dealt[card] == 0;
-  if (!any_left) throw BasicError("DealCard: no card left in the deck");
+  if (!any_left) throw ProgramError("DealCard: no card left in the deck");
   int card;
   do {
     card = static_cast<int>(std::floor(RandomUnit() * 52.0f)) + 1;
@@ -33,6 +33,11 @@ int CardsOutOfRank(int rank) {
   const auto& dealt = Sys().dealt;
   return dealt[4 * rank + 1] + dealt[4 * rank + 2] + dealt[4 * rank + 3] + dealt[4 * rank + 4];
 }
+
+bool IsDealt(int card) { return Sys().dealt.at(card) != 0; }
+
+const std::string& CardName() { return Sys().card_name; }
+void SetCardName(const std::string& name) { Sys().card_name = name; }
 
 void Delay(double seconds) {
   const double start = ClockSeconds();

@@ -2,6 +2,8 @@
 // The one shared 52-card deck with its dealt flags, random dealing without repetition, and
 // the timed pause that paces every animation.
 
+#include <string>
+
 namespace quafflin {
 
 // Cards 1..count go back into the deck; count+1..52 are marked as out.
@@ -11,6 +13,11 @@ void ResetDeck(int count = 52);
 int DealCard();
 // Cards of rank index `rank` (0 the 2s .. 12 the aces) that are out.
 int CardsOutOfRank(int rank);
+// Whether card 1..52 is out of the deck.
+bool IsDealt(int card);
+// The full name of the rank the last card face showed ("7", "QUEEN"); empty before the first.
+const std::string& CardName();
+void SetCardName(const std::string& name);
 // Returns at the first clock reading at which `seconds` have passed since the call's own
 // reading, counted across midnight. The clock steps once per tick, so a short pause lasts
 // until the next tick.

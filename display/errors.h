@@ -7,14 +7,14 @@
 
 namespace quafflin {
 
-struct BasicError : std::runtime_error {
+struct ProgramError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
 inline constexpr const char* kOverflow = "Overflow";
 
-[[noreturn]] inline void IllegalFunctionCall() { throw BasicError(kIllegalFunctionCall); }
-[[noreturn]] inline void RaiseOverflow() { throw BasicError(kOverflow); }
+[[noreturn]] inline void IllegalFunctionCall() { throw ProgramError(kIllegalFunctionCall); }
+[[noreturn]] inline void RaiseOverflow() { throw ProgramError(kOverflow); }
 
 }  // namespace quafflin

@@ -18,6 +18,14 @@ struct KeyBuffer {
 std::string ExtendedKey(int scan_code);
 inline constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 
+// The key texts the program compares.
+inline const std::string kEnterKey = "\r";
+inline const std::string kEscapeKey = "\x1b";
+inline const std::string kUpKey = std::string{'\0', static_cast<char>(kScanUp)};
+inline const std::string kDownKey = std::string{'\0', static_cast<char>(kScanDown)};
+inline const std::string kLeftKey = std::string{'\0', static_cast<char>(kScanLeft)};
+inline const std::string kRightKey = std::string{'\0', static_cast<char>(kScanRight)};
+
 // Takes in the keys the machine has and shows the visible page. Called by every poll.
 // Returns true when anything new arrived (a key or a clock tick).
 bool PumpMachine();

@@ -50,7 +50,7 @@ class MusicStringReader {
   MusicStringReader(std::string_view text, MusicSettings& settings)
       : text_(text), settings_(settings) {}
 
-  // The next entry to queue; false at the end of the text. Throws BasicError.
+  // The next entry to queue; false at the end of the text. Throws ProgramError.
   bool Next(NoteEntry* entry);
 
  private:
@@ -69,7 +69,7 @@ class MusicStringReader {
   int held_next_ = 0;
 };
 
-// The whole text at once: every entry it queues, in order. Throws BasicError.
+// The whole text at once: every entry it queues, in order. Throws ProgramError.
 std::vector<NoteEntry> ReadMusicString(std::string_view text, MusicSettings& settings);
 
 }  // namespace quafflin

@@ -19,7 +19,7 @@ namespace {
 void Run(std::string_view text) {
   try {
     quafflin::DrawCommands(text);
-  } catch (const quafflin::BasicError& e) {
+  } catch (const quafflin::ProgramError& e) {
     if (std::strcmp(e.what(), quafflin::kIllegalFunctionCall) != 0) std::abort();
   }
 }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // At most a tone and a gap for each character read.
         Check(++entries <= 2 * text.size());
       }
-    } catch (const quafflin::BasicError& error) {
+    } catch (const quafflin::ProgramError& error) {
       Check(std::string_view(error.what()) == quafflin::kIllegalFunctionCall);
     }
     CheckSettings(settings);

@@ -73,17 +73,15 @@ void MoveMarker(int& selection, int step) {
 }  // namespace
 
 void MainMenu() {
-  const std::string up = ExtendedKey(kScanUp);
-  const std::string down = ExtendedKey(kScanDown);
   for (;;) {
     DrawMenu();
     int selection = 1;
     // Every key other than the arrows and Enter is read and ignored, without a sound.
     for (;;) {
       const std::string key = ReadKey();
-      if (key == up) MoveMarker(selection, -1);
-      if (key == down) MoveMarker(selection, +1);
-      if (key == "\r") break;
+      if (key == kUpKey) MoveMarker(selection, -1);
+      if (key == kDownKey) MoveMarker(selection, +1);
+      if (key == kEnterKey) break;
     }
     if (selection == kExitItem) ClosingScreen();
     kItems[selection - 1].game();

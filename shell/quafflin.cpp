@@ -36,7 +36,7 @@ int RunQuafflin(Machine& machine, const RunOptions& options) {
       status = end.status;
     } catch (const QuitRequest&) {
       status = 0;
-    } catch (const BasicError& error) {
+    } catch (const ProgramError& error) {
       std::fprintf(stderr, "%s\n", error.what());
       machine.ReportFatal(error.what());
       status = 1;

@@ -25,14 +25,14 @@ TEST_F(DeckTest, AFullResetDealsEachCardOnce) {
     const int card = DealCard();
     ASSERT_GE(card, 1);
     ASSERT_LE(card, 52);
-    EXPECT_EQ(sys.dealt[card], 1);
+    EXPECT_TRUE(IsDealt(card));
     const int out = CardsOutOfRank((card - 1) / 4);
     EXPECT_GE(out, 1);
     EXPECT_LE(out, 4);
     EXPECT_TRUE(seen.insert(card).second) << "card " << card << " dealt twice";
   }
   EXPECT_EQ(seen.size(), 52u);
-  EXPECT_THROW(DealCard(), BasicError) << "an empty deck is reported, not drawn from for ever";
+  EXPECT_THROW(DealCard(), ProgramError) << "an empty deck is reported, not drawn from for ever";
 }
 
 TEST_F(DeckTest, AResetWithFortyLeavesQueensKingsAndAcesOut) {
@@ -46,14 +46,14 @@ TEST_F(DeckTest, AResetWithFortyLeavesQueensKingsAndAcesOut) {
     seen.insert(card);
   }
   EXPECT_EQ(seen.size(), 40u);
-  EXPECT_THROW(DealCard(), BasicError);
+  EXPECT_THROW(DealCard(), ProgramError);
 }
 
 TEST_F(DeckTest, AResetPutsDealtCardsBack) {
   ResetDeck();
   for (int i = 0; i < 30; ++i) DealCard();
   ResetDeck();
-  for (int card = 1; card <= 52; ++card) EXPECT_EQ(sys.dealt[card], 0);
+  for (int card = 1; card <= 52; ++card) EXPECT_FALSE(IsDealt(card));
 }
 
 // The tick at which a Delay begun right after a tick ends, counted from that tick.

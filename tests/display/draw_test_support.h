@@ -71,7 +71,7 @@ inline std::string ArtOf(std::initializer_list<std::string_view> rows) {
 inline std::string ErrorOf(const std::function<void()>& call) {
   try {
     call();
-  } catch (const BasicError& e) {
+  } catch (const ProgramError& e) {
     return e.what();
   }
   return "";

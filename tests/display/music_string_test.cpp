@@ -165,7 +165,7 @@ TEST_P(MusicStringErrors, AreIllegalFunctionCalls) {
   try {
     ReadMusicString(GetParam(), settings);
     ADD_FAILURE() << "no error for \"" << GetParam() << "\"";
-  } catch (const BasicError& e) {
+  } catch (const ProgramError& e) {
     EXPECT_STREQ(e.what(), kIllegalFunctionCall);
   }
 }

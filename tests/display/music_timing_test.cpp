@@ -214,9 +214,9 @@ TEST_F(MusicTimingTest, InvalidTonesAndStringsAreIllegalFunctionCalls) {
                                            {32768, 1},  {32767.5, 1}, {500, -1}, {500, 65536},
                                            {500, 1e300}, {10, 0}};
   for (auto [hz, ticks] : bad) {
-    EXPECT_THROW(SoundTone(hz, ticks), BasicError) << hz << " Hz, " << ticks << " ticks";
+    EXPECT_THROW(SoundTone(hz, ticks), ProgramError) << hz << " Hz, " << ticks << " ticks";
   }
-  EXPECT_THROW(PlayMusic("T20"), BasicError);
+  EXPECT_THROW(PlayMusic("T20"), ProgramError);
   EXPECT_EQ(sys.player.Queued(), 0);
   // The edges of the range, and 0 Hz, which is silence.
   PlayMusic("MB");

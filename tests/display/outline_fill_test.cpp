@@ -19,7 +19,8 @@
 #include "machine/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/support/sim_fixture.h"
-#include "tests/support/card_back.h"
+#include "display/number_text.h"
+#include "games/card_table.h"
 
 namespace quafflin {
 namespace {
@@ -64,8 +65,6 @@ std::string Painted(const Page& page, int colour, const std::vector<std::pair<in
 }
 
 std::string T(int v) { return std::to_string(v); }
-// The form of a number the program puts into its strings: a blank before a positive one.
-std::string NumberText(int v) { return v >= 0 ? " " + T(v) : T(v); }
 
 class OutlineFillTest : public SimTest {
  protected:

@@ -226,7 +226,7 @@ TEST(CoordinateRounding, NearestWithHalvesToEven) {
     EXPECT_EQ(RoundCoord(c.in), c.out) << c.in;
   }
   for (double bad : {32767.5, 40000.0, -32768.5, 1e300}) {
-    EXPECT_THROW(RoundCoord(bad), BasicError) << bad;
+    EXPECT_THROW(RoundCoord(bad), ProgramError) << bad;
   }
 }
 
@@ -285,7 +285,7 @@ TEST_F(ScreenTest, InvalidArgumentsAreIllegalFunctionCalls) {
     try {
       c.call();
       ADD_FAILURE() << c.what << ": no error";
-    } catch (const BasicError& e) {
+    } catch (const ProgramError& e) {
       EXPECT_STREQ(e.what(), "Illegal function call") << c.what;
     }
   }
