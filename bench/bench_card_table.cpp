@@ -20,6 +20,7 @@ struct Table {
   Table() { SetScreenMode(Mode640x480, 0, 0); }
   SimMachine machine;
   System sys{machine};
+  DeckState deck;
 };
 
 // The frame of the slide at pen x (480 lies on its side, 390 at 45 degrees, 300 upright),
@@ -41,7 +42,7 @@ BENCHMARK(BM_SlideFrame)->Arg(480)->Arg(390)->Arg(300)->Unit(benchmark::kMicrose
 void BM_DrawRankStack(benchmark::State& state) {
   Table table;
   ResetDeck();
-  for (int card = 49; card <= 52; ++card) table.sys.dealt[card] = 1;
+  for (int card = 49; card <= 52; ++card) table.deck.dealt[card] = 1;
   for (auto _ : state) DrawRankStack(52);
   benchmark::DoNotOptimize(table.sys.display.pages[0].pixels.data());
 }

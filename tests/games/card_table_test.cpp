@@ -394,10 +394,10 @@ TEST_F(CardTableTest, RankSlotsStandInTwoRows) {
 TEST_F(CardTableTest, RankCountCountsTheDealtCardsOfTheRank) {
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
-    for (int card = 1; card <= 52; ++card) sys.dealt[card] = random() % 2;
+    for (int card = 1; card <= 52; ++card) deck.dealt[card] = random() % 2;
     for (int card = 1; card <= 52; ++card) {
       int want = 0;
-      for (int other = 1; other <= 52; ++other) want += (other - 1) / 4 == (card - 1) / 4 && sys.dealt[other];
+      for (int other = 1; other <= 52; ++other) want += (other - 1) / 4 == (card - 1) / 4 && deck.dealt[other];
       ASSERT_EQ(RankCount(card), want) << "card " << card;
     }
   }
@@ -467,7 +467,7 @@ TEST_F(CardTableTest, EachRankStackGrowsOneSmallBackPerCard) {
 TEST_F(CardTableTest, TheSmallBackFollowsItsCoordinates) {
   SetScreenMode(Mode640x480, 0, 0);
   ResetDeck();
-  sys.dealt[4 * 3 + 2] = 1;  // a 5
+  deck.dealt[4 * 3 + 2] = 1;  // a 5
   DrawRankStack(4 * 3 + 2);
   const int px = 192, py = 115;
   Page want(640, 480);
@@ -486,7 +486,7 @@ TEST_F(CardTableTest, TheSlideNeverTouchesARankStack) {
   SetScreenMode(Mode640x480, 0, 0);
   ResetDeck();
   for (int card = 1; card <= 52; ++card) {
-    sys.dealt[card] = 1;
+    deck.dealt[card] = 1;
     DrawRankStack(card);
   }
   const Page before = VisiblePage();
