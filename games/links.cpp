@@ -16,7 +16,6 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
 #include "display/trace.h"
 #include "games/card_table.h"
 #include "games/games.h"
@@ -91,7 +90,6 @@ void TurnCardFaceUp(int card) {
   GPRINT(label == "10" ? 349 : 357, 233, label, letter_colour);
   SetCardName(kRankNames[rank]);
 
-  const float deg = Sys().DEG;
   switch (suit) {
     case 0:  // diamonds
       DrawCommands("BM335,165 C4 G15 D20 F15 E15 U20 H15 BD1 P4,4");
@@ -99,20 +97,20 @@ void TurnCardFaceUp(int card) {
     case 1:  // hearts: two sides meeting at the point, two lobes, filled
       DrawLine(335, 215, 320, 180, 4);
       DrawLine(335, 215, 350, 180, 4);
-      DrawCircle(328, 180, 16, 4, 0, 180 * deg, 2);
-      DrawCircle(342, 180, 16, 4, 0, 180 * deg, 2);
+      DrawCircle(328, 180, 16, 4, 0, 180 * DEG, 2);
+      DrawCircle(342, 180, 16, 4, 0, 180 * DEG, 2);
       PaintRegion(335, 210, 4, 4);
       break;
     case 2:  // clubs: the stem and straight edges leave three gaps, closed by the lobes
       DrawCommands("BM330,215 C0 R10 U10 R5 BU20 L5 U15 BL10 D15 L5 BD20 R5 D10");
-      DrawCircle(335, 170, 5, 0, 0, 180 * deg);
-      DrawCircle(345, 195, 10, 0, 270 * deg, 90 * deg, 2);
-      DrawCircle(325, 195, 10, 0, 90 * deg, 270 * deg, 2);
+      DrawCircle(335, 170, 5, 0, 0, 180 * DEG);
+      DrawCircle(345, 195, 10, 0, 270 * DEG, 90 * DEG, 2);
+      DrawCircle(325, 195, 10, 0, 90 * DEG, 270 * DEG, 2);
       PaintRegion(331, 214, 0, 0);
       break;
     default:  // spades: stem and base, under a dome
       DrawCommands("BM320,200 C0 R10 D15 R10 U15 R10 U5 BL30 D5");
-      DrawCircle(335, 195, 30, 0, 0, 180 * deg, 2);
+      DrawCircle(335, 195, 30, 0, 0, 180 * DEG, 2);
       PaintRegion(335, 195, 0, 0);
       break;
   }
