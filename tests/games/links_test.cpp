@@ -239,8 +239,9 @@ TEST_P(LinksGameTest, EveryTurnFollowsFromTheDeals) {
 // At every prompt the stack shows the chain: the newest card whole at its place, exactly
 // as the face at (300, 130); the cards before it show their top 45 rows above it, each as
 // it looked when it was dealt; nothing else is left at the left edge. A chain longer than
-// five keeps its newest five in view, the newest at the bottom place.
-TEST_P(LinksGameTest, StackShowsTheChainOnTheShownPage) {
+// five keeps its newest five in view, the newest at the bottom place. Beside it stand the
+// message of a link and the prompt, in white.
+TEST_P(LinksGameTest, ShownPageHoldsTheChainTheMessageAndThePrompt) {
   ASSERT_EQ(Play(GetParam().seed), 0);
   const std::vector<ModelTurn> model = PlayModel(Deals());
   ASSERT_EQ(shown.size(), 52u);
@@ -262,6 +263,20 @@ TEST_P(LinksGameTest, StackShowsTheChainOnTheShownPage) {
     EXPECT_EQ(ColourCensus(page, 0, 20, 9, 349).size(), 1u);
     EXPECT_EQ(ColourCensus(page, 81, 20, 90, 349).size(), 1u);
     EXPECT_EQ(ColourCensus(page, 0, 14, 184, 19), (std::map<int, int>{{0, 185 * 6}}));
+    // The message in white on row 22 for a link, nothing there for a new chain; the prompt
+    // in white on row 23.
+    const auto message_row = ColourCensus(page, 0, 21 * 14, 639, 22 * 14 - 1);
+    if (model[i].links) {
+      const int message_end_x = 8 * (25 + static_cast<int>(model[i].message.size())) - 1;
+      EXPECT_EQ(ColourCensus(page, 200, 21 * 14, message_end_x, 22 * 14 - 1).size(), 2u);
+      EXPECT_EQ(ColourCensus(page, message_end_x + 1, 21 * 14, 639, 22 * 14 - 1).size(), 1u);
+      EXPECT_GT(message_row.count(15) ? message_row.at(15) : 0, 0);
+    } else {
+      EXPECT_EQ(message_row.size(), 1u) << "no message";
+    }
+    const auto prompt_row = ColourCensus(page, 200, 22 * 14, 423, 23 * 14 - 1);
+    EXPECT_EQ(prompt_row.size(), 2u);
+    EXPECT_EQ(prompt_row.count(15), 1u);
   }
 }
 
