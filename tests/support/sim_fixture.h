@@ -14,7 +14,7 @@
 namespace quafflin {
 
 // Noon, on a clock tick: the default start of the headless runner.
-inline const uint64_t kNoonCycles = StartTickOf(12 * 3600) * kCyclesPerClockTick;
+inline const uint64_t kNoonCycles = ClockTickStartCycles(StartTickOf(12 * 3600));
 
 class SimTest : public ::testing::Test {
  protected:
