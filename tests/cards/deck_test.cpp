@@ -88,7 +88,7 @@ TEST_F(DelayTest, ZeroReturnsAtOnce) {
 }
 
 TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
-  SimMachine machine(ClockTickStartCycles(StartTickOf(86399.95)));
+  TestMachine machine(ClockTickStartCycles(StartTickOf(86399.95)));
   System sys(machine);
   const float start = ClockSeconds();
   ASSERT_GT(start, 86399.9f);

@@ -64,13 +64,13 @@ TEST_F(KeysTest, ReadingsTenMillisecondsApartAreEqualWithinATick) {
 }
 
 TEST(Clock, NoonReadsTwelveHours) {
-  SimMachine machine(ClockTickStartCycles(StartTickOf(12 * 3600)));
+  TestMachine machine(ClockTickStartCycles(StartTickOf(12 * 3600)));
   System sys(machine);
   EXPECT_NEAR(ClockSeconds(), 43200.0f, 0.06f);
 }
 
 TEST(Clock, WrapsAtMidnight) {
-  SimMachine machine(ClockTickStartCycles(StartTickOf(86399.80)));
+  TestMachine machine(ClockTickStartCycles(StartTickOf(86399.80)));
   System sys(machine);
   EXPECT_GT(ClockSeconds(), 86399.7f);
   machine.AdvanceTo(machine.NowCycles() + 10 * kCyclesPerClockTick);
