@@ -45,7 +45,7 @@ void SimMachine::PlayerTick() {
     // Stopped by the program rather than run dry: the speaker falls silent all the same.
     if (speaker_hz_ != 0) {
       speaker_hz_ = 0;
-      speaker_log_.push_back({now_, 0});
+      if (keep_speaker_log_) speaker_log_.push_back({now_, 0});
     }
     return;
   }
@@ -60,7 +60,7 @@ void SimMachine::PlayerTick() {
   const uint32_t hz = player_->Running() ? player_->SpeakerHz() : 0;
   if (hz != speaker_hz_) {
     speaker_hz_ = hz;
-    speaker_log_.push_back({now_, hz});
+    if (keep_speaker_log_) speaker_log_.push_back({now_, hz});
   }
   next_player_tick_ = player_->Running() ? now_ + kCyclesPerPlayerTick : UINT64_MAX;
 }
