@@ -47,8 +47,15 @@ void WaitStep(uint64_t wake_cycles) {
 
 std::string ReadKey() {
   auto& s = Sys();
-  PollIdle();
-  if (s.keys.keys.empty()) return {};
+  if (s.keys.keys.empty()) {
+    PollIdle();
+    if (s.keys.keys.empty()) return {};
+  } else {
+    // A key already waits: this poll has found something, so it neither idles before
+    // handing it over nor lets the loop's next poll idle.
+    PumpMachine();
+    s.poll.quiet_polls = 0;
+  }
   std::string key = std::move(s.keys.keys.front());
   s.keys.keys.pop_front();
   TraceEvent("key " + QuoteText(key));
