@@ -9,7 +9,6 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
 #include "games/games.h"
 
 namespace quafflin {
@@ -28,23 +27,23 @@ constexpr float kSecondsPerDay = 86400;
 constexpr const char* kClosingTune = "MF L2AL6BBBL4AFE";
 
 // The empty glass in white, drawn in the rectangle (0,20)-(60,80) the images are taken from.
-void DrawEmptyGlass(float deg) {
-  DrawCircle(30, 70, 20, 15, 0, 360 * deg, 0.5);  // the bottom
+void DrawEmptyGlass() {
+  DrawCircle(30, 70, 20, 15, 0, 360 * DEG, 0.5);  // the bottom
   DrawLine(0, 30, 10, 70, 15);                    // the sides
   DrawLine(50, 70, 60, 30, 15);
-  DrawCircle(30, 30, 30, 15, 0, 360 * deg, 1.0f / 3);  // the rim
+  DrawCircle(30, 30, 30, 15, 0, 360 * DEG, 1.0f / 3);  // the rim
 }
 
 // Beer up to a surface just below the rim. The surface is drawn in white so the fills stop
 // at it, then again in beer colour so its outline merges into the beer while the rim's
 // white line stays across it.
-void FillGlassWithBeer(float deg) {
-  DrawCircle(30, 40, 26, 15, 0, 360 * deg, 1.0f / 3);
+void FillGlassWithBeer() {
+  DrawCircle(30, 40, 26, 15, 0, 360 * DEG, 1.0f / 3);
   PaintRegion(30, 36, kBeerColour, 15);  // the surface
   PaintRegion(30, 44, kBeerColour, 15);  // the surface below the rim's front edge
   PaintRegion(30, 50, kBeerColour, 15);  // the body
   PaintRegion(30, 70, kBeerColour, 15);  // the bottom
-  DrawCircle(30, 40, 26, kBeerColour, 0, 360 * deg, 1.0f / 3);
+  DrawCircle(30, 40, 26, kBeerColour, 0, 360 * DEG, 1.0f / 3);
 }
 
 int GlassX(int column) { return kGlassPitch * column; }
@@ -78,7 +77,6 @@ void SignalDrink() {
 }  // namespace
 
 void PowerHour() {
-  const float deg = Sys().DEG;
   // Both images live only for this call and go with it, whichever way it ends.
   BlockImage empty_glass;
   BlockImage full_glass;
@@ -89,9 +87,9 @@ void PowerHour() {
   LocateCursor(1, 1);
   PrintText("PRESS ESC TO EXIT", true);
 
-  DrawEmptyGlass(deg);
+  DrawEmptyGlass();
   empty_glass = GetBlock(0, 20, 60, 80);
-  FillGlassWithBeer(deg);
+  FillGlassWithBeer();
   full_glass = GetBlock(0, 20, 60, 80);
   // The first glass of the grid covers the drawing.
   for (int row = 0; row < kRows; ++row) {

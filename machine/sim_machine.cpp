@@ -44,7 +44,7 @@ void SimMachine::PlayerTick() {
     // Stopped by the program rather than run dry: the speaker falls silent all the same.
     if (speaker_hz_ != 0) {
       speaker_hz_ = 0;
-      speaker_log_.push_back({now_, 0});
+      if (keep_speaker_log_) speaker_log_.push_back({now_, 0});
     }
     return;
   }
@@ -59,7 +59,7 @@ void SimMachine::PlayerTick() {
   const uint32_t hz = player_->Running() ? player_->SpeakerHz() : 0;
   if (hz != speaker_hz_) {
     speaker_hz_ = hz;
-    speaker_log_.push_back({now_, hz});
+    if (keep_speaker_log_) speaker_log_.push_back({now_, hz});
   }
   next_player_tick_ = player_->Running() ? now_ + kCyclesPerPlayerTick : UINT64_MAX;
 }
@@ -71,7 +71,7 @@ void SimMachine::AdvanceTo(uint64_t cycle) {
 }
 
 void SimMachine::Idle(uint64_t wake_cycles) {
-  uint64_t target = (now_ / kCyclesPerClockTick + 1) * kCyclesPerClockTick;
+  uint64_t target = NextClockTickCycles(now_);
   target = std::min(target, std::max(wake_cycles, now_ + 1));
   if (!keys_.empty()) target = std::min(target, std::max(keys_.begin()->first, now_ + 1));
   if (!actions_.empty()) target = std::min(target, std::max(actions_.begin()->first, now_ + 1));

@@ -56,6 +56,9 @@ class SimMachine : public Machine {
   void SetTraceSink(std::function<void(uint64_t cycle, std::string_view event)> sink) {
     trace_ = std::move(sink);
   }
+  // What the speaker played, change by change; kept only while `keep` is set (on by default),
+  // so a long run that needs no sound keeps no record.
+  void KeepSpeakerLog(bool keep) { keep_speaker_log_ = keep; }
   const std::vector<SpeakerChange>& SpeakerLog() const { return speaker_log_; }
 
  private:
@@ -72,6 +75,7 @@ class SimMachine : public Machine {
   std::multimap<uint64_t, std::string> keys_;                  // by the cycle they are pressed
   std::multimap<uint64_t, std::function<void()>> actions_;     // by the cycle they run
   std::vector<SpeakerChange> speaker_log_;
+  bool keep_speaker_log_ = true;
   std::function<void(uint64_t, std::string_view)> trace_;
 };
 
