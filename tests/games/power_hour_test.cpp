@@ -93,7 +93,7 @@ class PowerHourTest : public ShellTest {
 
   PowerHourTest() {
     // A whole hour and more, and the menu after it.
-    machine.StopAt(CyclesAt(2 * 3600), true);
+    LimitVirtualTime(2 * 3600);
     on_event = [this](const TracedEvent& e) { OnEvent(e); };
   }
 
