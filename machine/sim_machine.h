@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace quafflin {
 // Thrown from Idle when the run reaches its end time; the runner catches it.
 struct SimTimeUp {
   bool limit_reached = false;  // true when the virtual-time limit, not the script, ended it
+};
+
+// Thrown from Idle when virtual time would pass the limit a test set: a wait that never
+// ends fails its test instead of running for ever. Nothing in the program catches it.
+struct SimTimeLimitExceeded : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // One change of the speaker: from `cycle` on it plays `hz` (0 = silent).
@@ -50,6 +57,8 @@ class SimMachine : public Machine {
   void At(uint64_t cycle, std::function<void()> action);
   // Idle throws SimTimeUp when time would pass `cycle`.
   void StopAt(uint64_t cycle, bool limit) { stop_cycle_ = cycle; stop_is_limit_ = limit; }
+  // Idle throws SimTimeLimitExceeded when time would pass `cycle`.
+  void LimitTime(uint64_t cycle) { limit_cycle_ = cycle; }
   // Lets virtual time pass up to `cycle` outside of any program call (ticks the player).
   void AdvanceTo(uint64_t cycle);
 
@@ -69,6 +78,7 @@ class SimMachine : public Machine {
   uint64_t next_player_tick_ = UINT64_MAX;  // the cycle of the player's next tick while it runs
   uint64_t stop_cycle_ = UINT64_MAX;
   bool stop_is_limit_ = false;
+  uint64_t limit_cycle_ = UINT64_MAX;
   TonePlayer* player_ = nullptr;
   uint64_t entries_seen_ = 0;
   uint32_t speaker_hz_ = 0;
