@@ -71,7 +71,7 @@ void SimMachine::AdvanceTo(uint64_t cycle) {
 }
 
 void SimMachine::Idle(uint64_t wake_cycles) {
-  uint64_t target = (now_ / kCyclesPerClockTick + 1) * kCyclesPerClockTick;
+  uint64_t target = NextClockTickCycles(now_);
   target = std::min(target, std::max(wake_cycles, now_ + 1));
   if (!keys_.empty()) target = std::min(target, std::max(keys_.begin()->first, now_ + 1));
   if (!actions_.empty()) target = std::min(target, std::max(actions_.begin()->first, now_ + 1));

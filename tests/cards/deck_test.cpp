@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "display/clock.h"
 #include "display/errors.h"
+#include "display/random.h"
 #include "tests/support/sim_fixture.h"
 #include "tools/sim_runner.h"
 
@@ -96,6 +98,21 @@ TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
   EXPECT_GE(waited, 0.5);
   EXPECT_LT(waited, 0.56);
   EXPECT_LT(ClockSeconds(), 1.0f);
+}
+
+// The deck keeps its own state beside the display layer's: without one in use the deck's
+// operations stop with a message (not a program error that the run would report as its own).
+TEST(DeckState, DeckOperationsNeedADeckStateInUse) {
+  SimMachine machine;
+  System sys(machine);
+  EXPECT_THROW(ResetDeck(), std::logic_error);
+  EXPECT_THROW(DealCard(), std::logic_error);
+  EXPECT_THROW(IsDealt(1), std::logic_error);
+  EXPECT_THROW(SetCardName("7"), std::logic_error);
+  DeckState deck;
+  EXPECT_THROW(DeckState second, std::logic_error);
+  EXPECT_FALSE(IsDealt(1));  // all in the deck at the start
+  EXPECT_EQ(CardName(), "");
 }
 
 TEST_F(DelayTest, KeysDuringAPauseStayQueued) {

@@ -7,6 +7,8 @@
 
 #include "display/clock.h"
 #include "display/keyboard.h"
+#include "display/polling.h"
+#include "display/random.h"
 #include "tests/support/sim_fixture.h"
 #include "tools/sim_runner.h"
 
@@ -21,14 +23,14 @@ TEST_F(KeysTest, ReadKeyNeverWaits) {
 }
 
 TEST_F(KeysTest, KeysArriveInOrderWithTheirTexts) {
-  machine.PressKey(ExtendedKey(kScanUp));
-  machine.PressKey("\x1b");
+  machine.PressKey(kUpKey);
+  machine.PressKey(kEscapeKey);
   machine.PressKey("a");
   const std::string up = ReadKey();
   ASSERT_EQ(up.size(), 2u);
   EXPECT_EQ(up[0], '\0');
   EXPECT_EQ(up[1], 72);
-  EXPECT_EQ(ReadKey(), "\x1b");
+  EXPECT_EQ(ReadKey(), kEscapeKey);
   EXPECT_EQ(ReadKey(), "a");
   EXPECT_EQ(ReadKey(), "");
 }

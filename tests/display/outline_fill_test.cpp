@@ -135,7 +135,6 @@ TEST_F(OutlineFillTest, TheMainMenusGlass) {
 // The emblems of the card faces, as the face draws them, on a grey face laid on a green
 // table so that a black fill escaping the face would show.
 void DrawEmblem(int suit, int x, int y) {
-  const float DEG = Sys().DEG;
   switch (suit) {
     case 0:
       DrawCommands("BM" + T(x + 35) + "," + T(y + 35));

@@ -14,8 +14,6 @@
 namespace quafflin {
 namespace {
 
-const std::string kUp = ExtendedKey(kScanUp);
-const std::string kDown = ExtendedKey(kScanDown);
 const std::string kMarkerPrint = "\"\\x10\"";
 
 class MainMenuTest : public ShellTest {
@@ -39,7 +37,7 @@ class MainMenuTest : public ShellTest {
   // Afterwards: reach "EXIT" and leave, whatever item is marked. Enter either starts a game
   // (the menu comes back on item 1, and up marks "EXIT") or is "EXIT" itself (and then the
   // up arrow ends the closing screen).
-  void LeaveAt(double at_s) { PressKeys(at_s, {"\r", kUp, "\r", " "}); }
+  void LeaveAt(double at_s) { PressKeys(at_s, {kEnterKey, kUpKey, kEnterKey, " "}); }
   // A copy of the visible page at a moment.
   void SnapshotAt(double at_s, Page* out) {
     machine.At(CyclesAt(at_s), [out] { *out = VisiblePage(); });
@@ -167,20 +165,20 @@ TEST_P(MainMenuMarkerTest, MovesWithWrapAndOneBeepPerMove) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainMenuMarkerTest,
     ::testing::Values(
-        MarkerCase{"DownOnce", {kDown}, 7, 1},
-        MarkerCase{"UpFromTheFirstItemWrapsToExit", {kUp}, 13, 1},
-        MarkerCase{"DownFromExitWrapsToTheFirstItem", {kUp, kDown}, 6, 2},
-        MarkerCase{"AllTheWayDownAndRound", {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 7, 9},
-        MarkerCase{"UpTwice", {kUp, kUp}, 12, 2},
+        MarkerCase{"DownOnce", {kDownKey}, 7, 1},
+        MarkerCase{"UpFromTheFirstItemWrapsToExit", {kUpKey}, 13, 1},
+        MarkerCase{"DownFromExitWrapsToTheFirstItem", {kUpKey, kDownKey}, 6, 2},
+        MarkerCase{"AllTheWayDownAndRound", {kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey}, 7, 9},
+        MarkerCase{"UpTwice", {kUpKey, kUpKey}, 12, 2},
         MarkerCase{"OtherKeysDoNothing",
-                   {"\x1b", "a", "7", " ", ExtendedKey(kScanLeft), ExtendedKey(kScanRight), ExtendedKey(59)},
+                   {kEscapeKey, "a", "7", " ", kLeftKey, kRightKey, ExtendedKey(59)},
                    6, 0},
-        MarkerCase{"OtherKeysBetweenMoves", {kDown, "\x1b", ExtendedKey(kScanLeft), kDown}, 8, 2}),
+        MarkerCase{"OtherKeysBetweenMoves", {kDownKey, kEscapeKey, kLeftKey, kDownKey}, 8, 2}),
     [](const ::testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainMenuTest, MovesBeepBackToBack) {
-  PressAt(1, kDown);
-  PressAt(1, kDown);
+  PressAt(1, kDownKey);
+  PressAt(1, kDownKey);
   LeaveAt(2);
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);
@@ -202,11 +200,11 @@ TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
     SCOPED_TRACE("item " + std::to_string(item));
     events.clear();
     const double start = ElapsedSeconds();
-    double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDown));
-    PressAt(t, "\r");
+    double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDownKey));
+    PressAt(t, kEnterKey);
     Page redrawn;
     SnapshotAt(t + 0.2, &redrawn);
-    PressKeys(t + 0.4, {kUp, "\r", " "});
+    PressKeys(t + 0.4, {kUpKey, kEnterKey, " "});
     SetScreenMode(Mode640x350, 0, 0);
     ASSERT_EQ(RunMenu(), 0);
 
@@ -221,7 +219,7 @@ TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
 }
 
 TEST_F(MainMenuTest, ExitGoesStraightToTheClosingScreen) {
-  PressKeys(1, {kUp, "\r"});
+  PressKeys(1, {kUpKey, kEnterKey});
   PressAt(3, "q");
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);

@@ -1,11 +1,12 @@
 #pragma once
-// A fresh program state on a simulated machine, for tests that call the program's
-// operations directly in virtual time.
+// A fresh program state (the display layer's and the deck's) on a simulated machine, for
+// tests that call the program's operations directly in virtual time.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cards/deck.h"
 #include "display/system.h"
 #include "machine/sim_machine.h"
 #include "tools/sim_runner.h"
@@ -19,6 +20,7 @@ class SimTest : public ::testing::Test {
  protected:
   SimMachine machine{kNoonCycles};
   System sys{machine};
+  DeckState deck;
 
   uint64_t Elapsed() const { return const_cast<SimMachine&>(machine).NowCycles() - kNoonCycles; }
   double ElapsedSeconds() const { return static_cast<double>(Elapsed()) / kTimerHz; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "display/keyboard.h"
 #include "tools/sim_script.h"
 
 namespace quafflin {
@@ -121,11 +122,11 @@ TEST(SimScript, KeyNames) {
     std::string text;
   };
   const Case cases[] = {
-      {"enter", "\r"},          {"esc", "\x1b"},          {"space", " "},
+      {"enter", kEnterKey},      {"esc", kEscapeKey},          {"space", " "},
       {"tab", "\t"},            {"backspace", "\b"},      {"a", "a"},
       {"7", "7"},               {"?", "?"},               {"code:0", std::string(1, '\0')},
-      {"code:27", "\x1b"},      {"up", std::string("\0H", 2)}, {"down", std::string("\0P", 2)},
-      {"left", std::string("\0K", 2)}, {"right", std::string("\0M", 2)},
+      {"code:27", kEscapeKey},  {"up", kUpKey},           {"down", kDownKey},
+      {"left", kLeftKey},       {"right", kRightKey},
       {"f1", std::string("\0;", 2)},   {"f10", std::string("\0D", 2)},
       {"del", std::string("\0S", 2)},  {"scan:59", std::string("\0;", 2)},
   };
