@@ -3,18 +3,24 @@
 // prompts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "display/clock.h"
+#include "display/random.h"
 #include "display/keyboard.h"
 #include "display/screen.h"
 #include "games/games.h"
 #include "tests/games/war_model.h"
 #include "tests/shell/shell_test_support.h"
+#include "tools/sim_runner.h"
 
 namespace quafflin {
 namespace {
@@ -339,6 +345,123 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"DuringASlideMidGame", 284, 10, true},
                       EscapeCase{"AtTheLastPromptOfAGame", 284, 17, false}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+// From the menu on the headless runner: the game is item 7, every way out leads back to a fresh
+// menu, and "EXIT" then ends the program.
+class WarFromMenuTest : public ::testing::Test {
+ protected:
+  std::filesystem::path trace_path =
+      std::filesystem::temp_directory_path() /
+      ("quafflin-war-" + std::to_string(::getpid()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+  void TearDown() override { std::filesystem::remove(trace_path); }
+
+  struct Line {
+    double seconds = 0;
+    std::string text;
+  };
+
+  // The title, then up twice to "WAR" and Enter, then `game_keys`, then "EXIT".
+  int Run(double seed, const std::string& game_keys) {
+    SimOptions o;
+    o.seed = seed;
+    o.script = "wait 8 space wait 1 up wait 0.3 up wait 0.3 enter " + game_keys +
+               " wait 4 up wait 0.5 enter wait 1 space until-exit";
+    o.script_name = "--keys";
+    o.trace_path = trace_path.string();
+    std::ostringstream err;
+    const int status = RunSim(o, err);
+    EXPECT_EQ(err.str(), "");
+    std::ifstream in(trace_path);
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.find(' ');
+      trace.push_back({std::stod(line.substr(0, space)), line.substr(space + 1)});
+    }
+    return status;
+  }
+
+  // The game's lines: from its mode change (the one before the first deal) to the menu's.
+  void SplitGame() {
+    size_t first_deal = 0;
+    while (first_deal < trace.size() && !trace[first_deal].text.starts_with("deal ")) ++first_deal;
+    ASSERT_LT(first_deal, trace.size());
+    ASSERT_GT(first_deal, 0u);
+    game_start = first_deal - 1;
+    ASSERT_EQ(trace[game_start].text, "mode 640x350 1 0");
+    menu_again = first_deal;
+    while (menu_again < trace.size() && trace[menu_again].text != "mode 640x350 0 0") ++menu_again;
+    ASSERT_LT(menu_again, trace.size());
+    for (size_t i = game_start; i < menu_again; ++i) {
+      const std::string& t = trace[i].text;
+      if (t.starts_with("deal ")) deals.push_back(std::stoi(t.substr(5)));
+      if (IsGameEvent(t)) game_events.push_back(t);
+      if (t.starts_with("key ")) keys.push_back(t.substr(5, t.size() - 6));
+    }
+  }
+
+  std::vector<std::string> TextsFrom(size_t from, size_t count) const {
+    std::vector<std::string> out;
+    for (size_t i = from; i < trace.size() && out.size() < count; ++i) {
+      if (!trace[i].text.starts_with("sound ")) out.push_back(trace[i].text);
+    }
+    return out;
+  }
+
+  std::vector<Line> trace;
+  size_t game_start = 0, menu_again = 0;
+  std::vector<int> deals;
+  std::vector<std::string> game_events;
+  std::vector<std::string> keys;  // as traced, without the quotes
+};
+
+std::string Spaces(int count, double every_s) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "wait " + std::to_string(every_s) + " space ";
+  return out;
+}
+
+const std::vector<std::string> kMenuDrawn = {"mode 640x350 0 0", "cls 0", "print 4 19 \"TODAY'S SPECIALS\""};
+
+TEST_F(WarFromMenuTest, WholeGameThenTheTuneThenTheMenu) {
+  ASSERT_EQ(Run(284, Spaces(20, 4)), 0);
+  SplitGame();
+  ASSERT_EQ(deals.size(), 52u);
+  const war_model::Game game = war_model::Play(deals, [](int) { return std::string(" "); });
+  ASSERT_EQ(game.loser, 2);
+  EXPECT_EQ(FirstDifference(game_events, game.events), "");
+  EXPECT_EQ(TextsFrom(menu_again, 3), kMenuDrawn);
+  // The closing tune plays in the foreground: the menu comes back within a tick of the end of
+  // the tone of its F (1397 Hz, 0.450 s), its second-to-last note.
+  size_t tune = game_start;
+  while (tune < menu_again && trace[tune].text != "music \"L2AL6BBBL4AFE\"") ++tune;
+  ASSERT_LT(tune, menu_again);
+  double f_s = -1;
+  for (size_t i = tune; i < trace.size() && f_s < 0; ++i) {
+    if (trace[i].text.starts_with("sound 1397 ")) f_s = trace[i].seconds;
+  }
+  EXPECT_NEAR(trace[menu_again].seconds, f_s + 0.450, 0.055);
+  EXPECT_EQ(trace.back().text, "exit 0");
+}
+
+TEST_F(WarFromMenuTest, EscapeAtAPromptBringsTheMenuBackAtOnce) {
+  ASSERT_EQ(Run(1, Spaces(3, 1.5) + "wait 1.5 esc"), 0);
+  SplitGame();
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys.back(), "\\x1B");
+  const int spaces = static_cast<int>(keys.size()) - 1;
+  const war_model::Game game = war_model::Play(deals, [spaces](int n) {
+    return n < spaces ? std::string(" ") : kEscape;
+  });
+  ASSERT_TRUE(game.escaped);
+  EXPECT_EQ(FirstDifference(game_events, game.events), "");
+  EXPECT_EQ(TextsFrom(menu_again, 3), kMenuDrawn);
+  double escape_s = -1;
+  for (size_t i = game_start; i < menu_again; ++i) {
+    if (trace[i].text == "key \"\\x1B\"") escape_s = trace[i].seconds;
+  }
+  EXPECT_EQ(trace[menu_again].seconds, escape_s) << "no end picture, no tune, no wait";
+  EXPECT_EQ(trace.back().text, "exit 0");
+}
 
 }  // namespace
 }  // namespace quafflin
