@@ -16,7 +16,7 @@
 #include "display/screen.h"
 #include "display/system.h"
 #include "display/trace.h"
-#include "machine/png_writer.h"
+#include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/support/sim_fixture.h"
 #include "display/number_text.h"
