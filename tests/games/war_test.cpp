@@ -88,7 +88,8 @@ class WarTest : public ShellTest {
  protected:
   using KeyAt = std::function<std::string(int)>;
 
-  WarTest() { machine.StopAt(CyclesAt(3600), true); }
+  // The long game of seed 1 takes about four virtual minutes.
+  WarTest() { LimitVirtualTime(1200); }
 
   // Plays one game from `seed`, answering the n-th prompt with key_at(n) `answer_s` later (an
   // empty text answers nothing). `early_escape_at` presses Escape just after the key that
