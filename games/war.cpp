@@ -47,6 +47,10 @@ struct Cards {
     at[count] = 0;
     --count;
   }
+  void Clear() {
+    at.fill(0);
+    count = 0;
+  }
 };
 
 // A player's pile and the place of the card it played last (0 before the first battle).
@@ -149,11 +153,11 @@ void FightWar(Pile& one, Pile& two) {
 
     stake += kStakeCards;
     if (one.cards.count < stake) {
-      one.cards.count = 0;
+      one.cards.Clear();
       break;
     }
     if (two.cards.count < stake) {
-      two.cards.count = 0;
+      two.cards.Clear();
       break;
     }
     PayStake(one, pot);
@@ -222,7 +226,7 @@ void War() {
     if (!ShowAndWait()) return;
   }
 
-  // The end picture: the pile left on the table is cleared from it.
+  // The end picture: the winner's pile is cleared from the table; the last faces stay.
   if (one.cards.count == 0) {
     FillBox(490, 130, 570, 260, 0);
   } else {
