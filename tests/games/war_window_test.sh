@@ -2,9 +2,9 @@
 # WAR in the real window on a virtual X server: from the menu a few battles with keys typed by
 # xdotool, the piles and the face-up cards on screen, Escape back to the menu, then EXIT and
 # status 0.
-#   window_war_test.sh PATH_TO_QUAFFLIN
+#   war_window_test.sh PATH_TO_QUAFFLIN
 set -u
-bin=${1:?usage: window_war_test.sh PATH_TO_QUAFFLIN}
+bin=${1:?usage: war_window_test.sh PATH_TO_QUAFFLIN}
 for tool in xvfb-run xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
