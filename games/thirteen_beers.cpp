@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cards/card_face.h"
 #include "cards/deck.h"
 #include "display/circle.h"
 #include "display/draw_commands.h"
@@ -17,8 +18,6 @@
 #include "games/games.h"
 
 namespace quafflin {
-
-void DrawCard(double x, double y, int card);
 
 namespace {
 

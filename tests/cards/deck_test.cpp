@@ -62,8 +62,8 @@ TEST_F(DeckTest, AResetPutsDealtCardsBack) {
 class DelayTest : public SimTest {
  protected:
   uint64_t TicksOfDelay(double seconds) {
-    const uint64_t begin_tick = machine.NowCycles() / kCyclesPerClockTick;
-    machine.AdvanceTo(begin_tick * kCyclesPerClockTick + 100);  // just after the tick
+    const uint64_t begin_tick = ClockTickOf(machine.NowCycles());
+    machine.AdvanceTo(ClockTickStartCycles(begin_tick) + 100);  // just after the tick
     Delay(seconds);
     EXPECT_EQ(machine.NowCycles() % kCyclesPerClockTick, 0u) << "ends on a tick";
     return machine.NowCycles() / kCyclesPerClockTick - begin_tick;
@@ -88,7 +88,7 @@ TEST_F(DelayTest, ZeroReturnsAtOnce) {
 }
 
 TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
-  SimMachine machine(StartTickOf(86399.95) * kCyclesPerClockTick);
+  TestMachine machine(ClockTickStartCycles(StartTickOf(86399.95)));
   System sys(machine);
   const float start = ClockSeconds();
   ASSERT_GT(start, 86399.9f);

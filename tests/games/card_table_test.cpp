@@ -20,7 +20,7 @@
 #include "display/raster.h"
 #include "display/screen.h"
 #include "display/trace.h"
-#include "machine/png_writer.h"
+#include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/shell/shell_test_support.h"
 

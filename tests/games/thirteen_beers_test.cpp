@@ -18,7 +18,7 @@
 #include "games/card_table.h"
 #include "display/trace.h"
 #include "games/games.h"
-#include "machine/png_writer.h"
+#include "tools/png_writer.h"
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
@@ -84,15 +84,18 @@ class ThirteenBeersTest : public ShellTest {
     return keys[prompt % keys.size()];
   }
 
-  // The deals and the drink messages in the order they came, each message after its deal.
+  // The deals, the faces drawn and the drink messages in the order they came, each face and
+  // message after its deal.
   struct Turn {
     int card = 0;
+    std::string face;
     std::string message;
   };
   std::vector<Turn> Turns() const {
     std::vector<Turn> turns;
     for (const auto& e : events) {
-      if (e.text.starts_with("deal ")) turns.push_back({std::stoi(e.text.substr(5)), ""});
+      if (e.text.starts_with("deal ")) turns.push_back({std::stoi(e.text.substr(5)), "", ""});
+      if (e.text.starts_with("card ") && !turns.empty() && turns.back().face.empty()) turns.back().face = e.text;
       if (e.text.starts_with("print 27 25 ")) {
         EXPECT_FALSE(turns.empty() || !turns.back().message.empty()) << "a message without its own deal";
         if (!turns.empty()) turns.back().message = e.text.substr(12);
@@ -194,6 +197,7 @@ TEST_P(ThirteenBeersWholeGame, EveryTurnNamesThePlayerAndTheBeerAndTheTuneEndsIt
   for (const Turn& t : turns) {
     cards.push_back(t.card);
     messages.push_back(t.message);
+    EXPECT_EQ(t.face, "card 300 280 " + std::to_string(t.card)) << "face up where the back came to rest";
   }
   EXPECT_EQ(std::set<int>(cards.begin(), cards.end()).size(), 52u);
   EXPECT_EQ(messages, ModelMessages(cards, game.players));

@@ -193,8 +193,8 @@ TEST_F(MainMenuTest, MovesBeepBackToBack) {
   EXPECT_EQ(beeps[1].cycle - beeps[0].cycle, 2 * 99 * kCyclesPerPlayerTick);
 }
 
-// Enter on a game starts it at once; when it returns the menu is drawn anew with the marker
-// on item 1, whichever item was chosen.
+// Enter on a game starts it at once; when it returns, at its end or on Escape, the menu is
+// drawn anew with the marker on item 1, whichever item was chosen.
 TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
   for (int item = 1; item <= 7; ++item) {
     SCOPED_TRACE("item " + std::to_string(item));
@@ -202,19 +202,23 @@ TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
     const double start = ElapsedSeconds();
     double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDownKey));
     PressAt(t, kEnterKey);
+    // Escape leaves a game at its first waiting point, at most a card's slide away; the menu
+    // reads it and does nothing.
+    PressAt(t + 0.4, kEscapeKey);
     Page redrawn;
-    SnapshotAt(t + 0.2, &redrawn);
-    PressKeys(t + 0.4, {kUpKey, kEnterKey, " "});
+    SnapshotAt(t + 1.8, &redrawn);
+    PressKeys(t + 2, {kUpKey, kEnterKey, " "});
     SetScreenMode(Mode640x350, 0, 0);
     ASSERT_EQ(RunMenu(), 0);
 
-    EXPECT_EQ(Count("cls 0"), 2u) << "drawn once, and again after the game";
+    const auto headings = Events("print 4 19 \"TODAY'S SPECIALS\"");
+    ASSERT_EQ(headings.size(), 2u) << "drawn once, and again after the game";
     EXPECT_EQ(MarkerRows(redrawn), std::vector<int>{6});
-    EXPECT_EQ(Count("tone "), static_cast<size_t>(item - 1) + 1);
+    EXPECT_EQ(Count("tone 500 3"), static_cast<size_t>(item - 1) + 1);
     // The up arrow after the game goes from item 1 to "EXIT".
     const auto markers = Events("print 13 19 " + kMarkerPrint);
     ASSERT_EQ(markers.size(), 1u);
-    EXPECT_GT(markers[0].cycle, Events("cls 0")[1].cycle);
+    EXPECT_GT(markers[0].cycle, headings[1].cycle);
   }
 }
 
