@@ -35,9 +35,9 @@ class MainMenuTest : public ShellTest {
     return from_s;
   }
   // Afterwards: reach "EXIT" and leave, whatever item is marked. Enter either starts a game
-  // (the menu comes back on item 1, and up marks "EXIT") or is "EXIT" itself (and then the
-  // up arrow ends the closing screen).
-  void LeaveAt(double at_s) { PressKeys(at_s, {kEnterKey, kUpKey, kEnterKey, " "}); }
+  // (Escape leaves it at its first waiting point, the menu comes back on item 1, and up marks
+  // "EXIT") or is "EXIT" itself (and then Escape ends the closing screen).
+  void LeaveAt(double at_s) { PressKeys(at_s, {kEnterKey, kEscapeKey, kUpKey, kEnterKey, " "}); }
   // A copy of the visible page at a moment.
   void SnapshotAt(double at_s, Page* out) {
     machine.At(CyclesAt(at_s), [out] { *out = VisiblePage(); });
