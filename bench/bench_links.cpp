@@ -2,7 +2,7 @@
 // and a whole game of 52 turns in virtual time.
 #include <benchmark/benchmark.h>
 
-#include "display/clock.h"
+#include "display/random.h"
 #include "display/screen.h"
 #include "display/system.h"
 #include "games/games.h"
