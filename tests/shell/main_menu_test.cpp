@@ -34,10 +34,16 @@ class MainMenuTest : public ShellTest {
     }
     return from_s;
   }
-  // Afterwards: reach "EXIT" and leave, whatever item is marked. Enter either starts a game
-  // (the menu comes back on item 1, and up marks "EXIT") or is "EXIT" itself (and then the
-  // up arrow ends the closing screen).
-  void LeaveAt(double at_s) { PressKeys(at_s, {kEnterKey, kUpKey, kEnterKey, " "}); }
+  // Afterwards: move the marker from its row to "EXIT" without starting a game (up from the
+  // first item, else down), Enter, and a key for the closing screen.
+  void LeaveAt(double at_s, int marker_row = 6) {
+    std::vector<std::string> keys;
+    if (marker_row == 6) keys.push_back(kUpKey);
+    for (int row = marker_row; row > 6 && row < 13; ++row) keys.push_back(kDownKey);
+    keys.push_back(kEnterKey);
+    keys.push_back(" ");
+    PressKeys(at_s, keys);
+  }
   // A copy of the visible page at a moment.
   void SnapshotAt(double at_s, Page* out) {
     machine.At(CyclesAt(at_s), [out] { *out = VisiblePage(); });
@@ -137,7 +143,7 @@ TEST_P(MainMenuMarkerTest, MovesWithWrapAndOneBeepPerMove) {
   const double end = PressKeys(1, c.keys);
   Page after;
   SnapshotAt(end, &after);
-  LeaveAt(end + 0.5);
+  LeaveAt(end + 0.5, c.row);
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);
 
@@ -179,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainMenuTest, MovesBeepBackToBack) {
   PressAt(1, kDownKey);
   PressAt(1, kDownKey);
-  LeaveAt(2);
+  LeaveAt(2, 8);
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);
   std::vector<SpeakerChange> beeps;
@@ -193,8 +199,8 @@ TEST_F(MainMenuTest, MovesBeepBackToBack) {
   EXPECT_EQ(beeps[1].cycle - beeps[0].cycle, 2 * 99 * kCyclesPerPlayerTick);
 }
 
-// Enter on a game starts it at once; when it returns the menu is drawn anew with the marker
-// on item 1, whichever item was chosen.
+// Enter on a game starts it at once; when it returns, at its end or on Escape, the menu is
+// drawn anew with the marker on item 1, whichever item was chosen.
 TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
   for (int item = 1; item <= 7; ++item) {
     SCOPED_TRACE("item " + std::to_string(item));
@@ -202,19 +208,23 @@ TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
     const double start = ElapsedSeconds();
     double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDownKey));
     PressAt(t, kEnterKey);
+    // Escape leaves a game at its first waiting point, at most a card's slide away; the menu
+    // reads it and does nothing.
+    PressAt(t + 0.4, kEscapeKey);
     Page redrawn;
-    SnapshotAt(t + 0.2, &redrawn);
-    PressKeys(t + 0.4, {kUpKey, kEnterKey, " "});
+    SnapshotAt(t + 1.8, &redrawn);
+    PressKeys(t + 2, {kUpKey, kEnterKey, " "});
     SetScreenMode(Mode640x350, 0, 0);
     ASSERT_EQ(RunMenu(), 0);
 
-    EXPECT_EQ(Count("cls 0"), 2u) << "drawn once, and again after the game";
+    const auto headings = Events("print 4 19 \"TODAY'S SPECIALS\"");
+    ASSERT_EQ(headings.size(), 2u) << "drawn once, and again after the game";
     EXPECT_EQ(MarkerRows(redrawn), std::vector<int>{6});
-    EXPECT_EQ(Count("tone "), static_cast<size_t>(item - 1) + 1);
+    EXPECT_EQ(Count("tone 500 3"), static_cast<size_t>(item - 1) + 1);
     // The up arrow after the game goes from item 1 to "EXIT".
     const auto markers = Events("print 13 19 " + kMarkerPrint);
     ASSERT_EQ(markers.size(), 1u);
-    EXPECT_GT(markers[0].cycle, Events("cls 0")[1].cycle);
+    EXPECT_GT(markers[0].cycle, headings[1].cycle);
   }
 }
 
