@@ -6,7 +6,7 @@ ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build play test asan fuzz bench install package clean
+.PHONY: all build play test asan soak fuzz bench install package clean
 
 all: build
 
@@ -42,6 +42,15 @@ asan:
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
 	cmake --build $(ASAN)
 	ctest --test-dir $(ASAN) --output-on-failure -j$$(nproc)
+
+# The long key soak in the sanitizer build: SOAK_KEYS random keys inside the games, over as
+# many seeds as there are processors (the test suite runs a short one).
+SOAK_KEYS ?= 1000000
+soak:
+	@scripts/setup test
+	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
+	cmake --build $(ASAN)
+	scripts/soak $(SOAK_KEYS)
 
 # The fuzz targets, each run for FUZZ_SECONDS.
 fuzz:

@@ -1,0 +1,73 @@
+#!/bin/sh
+# Closing the real window at random moments inside a game of the menu (during a slide, a
+# paddle frame, a tune or a beep, a prompt, POWER HOUR's minute): the program ends with status
+# 0 within 100 ms of the close. Each run starts the program, goes into the game with Enter
+# pressed now and then, and closes the window as a window manager's close button does.
+#   window_close_test.sh PATH_TO_QUAFFLIN ITEM [RUNS]
+# ITEM is the game's number in the menu, 1..7; RUNS (default 2, or $CLOSE_RUNS) closes.
+set -u
+bin=${1:?usage: window_close_test.sh PATH_TO_QUAFFLIN ITEM [RUNS]}
+item=${2:?usage: window_close_test.sh PATH_TO_QUAFFLIN ITEM [RUNS]}
+runs=${3:-${CLOSE_RUNS:-2}}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/window_session.sh"
+needs_tools xvfb-run xdotool python3
+on_virtual_server "$@"
+
+limit_ms=100
+# The title's tune loop begins about 6 s after the start; the menu's moves beep a moment each.
+title_s=9
+
+# A whole number 0 <= n < $1 from the system's randomness.
+random_below() { echo $(( $(od -An -N4 -tu4 /dev/urandom | tr -d ' ') % $1 )); }
+now_ns() { date +%s%N; }
+
+# The shortest way down the menu from item 1 to the game.
+if [ "$item" -le 4 ]; then
+  moves=""; n=1; while [ $n -lt "$item" ]; do moves="$moves Down"; n=$((n + 1)); done
+else
+  moves=""; n=9; while [ $n -gt "$item" ]; do moves="$moves Up"; n=$((n - 1)); done
+fi
+
+worst=0
+run=1
+while [ "$run" -le "$runs" ]; do
+  window=""
+  start_in_window "$bin"
+  started=$(now_ns)
+  xdotool key space $moves Return
+  # The moment of the close, counted from the game's start: anywhere in its first 6 s.
+  into_ms=$((200 + $(random_below 5800)))
+  until_ms=$((title_s * 1000 + into_ms))
+  # Enter now and then moves the game on: a choice taken, a card dealt, a prompt answered.
+  while :; do
+    left_ms=$((until_ms - ($(now_ns) - started) / 1000000))
+    [ "$left_ms" -le 0 ] && break
+    step_ms=$((300 + $(random_below 600)))
+    [ "$step_ms" -gt "$left_ms" ] && step_ms=$left_ms
+    sleep "$(printf '%d.%03d' $((step_ms / 1000)) $((step_ms % 1000)))"
+    left_ms=$((until_ms - ($(now_ns) - started) / 1000000))
+    [ "$left_ms" -gt 50 ] && [ $(($(now_ns) / 1000000 - started / 1000000)) -gt $((title_s * 1000)) ] &&
+      xdotool key Return
+  done
+  running || fail "item $item, run $run: the program ended before the close"
+  sent=$("$here/close_window.py" "$window") || fail "cannot ask the window to close"
+  # A watch that stops a program which does not end, so that the wait below returns.
+  ( sleep 5; kill -9 "$pid" 2>/dev/null ) &
+  watch=$!
+  wait "$pid"
+  status=$?
+  ended=$(now_ns)
+  kill "$watch" 2>/dev/null
+  wait "$watch" 2>/dev/null
+  latency_ms=$(( (ended - sent) / 1000000 ))
+  latency_us=$(( (ended - sent) / 1000 ))
+  echo "item $item, run $run: closed ${into_ms} ms into the game, status $status, ended $(printf '%d.%03d' $((latency_us / 1000)) $((latency_us % 1000))) ms after the close"
+  [ "$status" -eq 0 ] || fail "item $item, run $run: exit status $status after the close, expected 0"
+  [ "$latency_ms" -lt "$limit_ms" ] || fail "item $item, run $run: ended ${latency_ms} ms after the close, limit ${limit_ms} ms"
+  [ -s "$work/err.txt" ] && fail "item $item, run $run: the program wrote to standard error"
+  [ "$latency_us" -gt "$worst" ] && worst=$latency_us
+  pid=""
+  run=$((run + 1))
+done
+echo "PASS: item $item closed $runs times, each ending with status 0; the slowest exit $(printf '%d.%03d' $((worst / 1000)) $((worst % 1000))) ms after its close"
