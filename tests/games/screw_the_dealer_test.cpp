@@ -193,16 +193,16 @@ Guesses BothWrong(int, int card) {
 // Enter at once, twice: "2" and "2". A 2 is right at the first try, an ace gives 12 seconds.
 Guesses AlwaysTheTwo(int, int) { return {0, 0}; }
 // A mix that runs through every branch: right and wrong first guesses, right and wrong
-// second ones, runs of wrong guessers cut short by a right guess or ending in a pass.
+// second ones; in each eight turns two wrong guessers cut short by a right second guess,
+// three in a row that pass the deal, and one cut short by a right first guess.
 Guesses Mixed(int turn, int card) {
   const int r = Rank(card);
-  switch (turn % 7) {
+  switch (turn % 8) {
     case 0:
-    case 4:
       return {r, 0};
-    case 2:
+    case 3:
       return {(r + 5) % 13, r};
-    default:
+    default:  // far more often wrong than right
       return {(turn * 5) % 13, (turn * 11 + 3) % 13};
   }
 }
@@ -334,7 +334,7 @@ struct GameCase {
   int players;
   Strategy strategy;
   bool noise;          // keys that mean nothing pressed among the arrows
-  int passes;          // deal passes the script must give, -1 when the deals decide
+  int passes;          // deal passes the script must give, -1 for some, as the deals decide
   int twelve_seconds;  // drinks of 12 seconds it must give, -1 when the deals decide
 };
 void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
@@ -371,6 +371,8 @@ TEST_P(ScrewTheDealerGameTest, EveryTurnFollowsFromTheRules) {
   }
   if (c.passes >= 0) {
     EXPECT_EQ(passes, c.passes);
+  } else {
+    EXPECT_GT(passes, 0);
   }
   if (c.twelve_seconds >= 0) {
     EXPECT_EQ(twelve, c.twelve_seconds);
