@@ -237,11 +237,14 @@ class ScrewTheDealerTest : public ShellTest {
     on_event = [this, players, strategy, escape_at, noise](const TracedEvent& e) {
       OnEvent(e, players, strategy, escape_at, noise);
     };
+    int status = -1;
     try {
       MainMenu();
     } catch (const ProgramEnd& end) {
-      return end.status;
+      status = end.status;
     }
+    on_event = nullptr;  // the run is over; nothing more answers the trace
+    return status;
   }
 
   // Keys a tenth of a second apart after `from` (each move's beep holds the next one back a
