@@ -25,6 +25,9 @@ int DealCard() {
     card = static_cast<int>(std::floor(RandomUnit() * 52.0f)) + 1;
   } while (dealt[card] != 0);
   dealt[card] = 1;
+  // A deal is the program's own work: a loop that deals between its key polls is not a
+  // busy wait finding nothing new, so its next poll must not idle to the next tick.
+  Sys().poll.quiet_polls = 0;
   TraceEvent("deal " + std::to_string(card));
   return card;
 }

@@ -36,10 +36,14 @@ class MainMenuTest : public ShellTest {
     }
     return from_s;
   }
-  // Afterwards: reach "EXIT" and leave, whatever item is marked. Enter either starts a game
-  // (the menu comes back on item 1, and up marks "EXIT") or is "EXIT" itself (and then the
-  // up arrow ends the closing screen).
-  void LeaveAt(double at_s) { PressKeys(at_s, {"\r", kUp, "\r", " "}); }
+  // Afterwards: reach "EXIT" and leave, whatever item is marked. Enter either starts a game,
+  // which Escape leaves at its first wait (the menu comes back on item 1, up marks "EXIT", and
+  // the keys wait in the buffer for it), or is "EXIT" itself (and then Escape ends the closing
+  // screen). The last key comes late enough for the closing screen to be waiting for it.
+  void LeaveAt(double at_s) {
+    PressKeys(at_s, {"\r", kEscapeKey, kUp, "\r"});
+    PressAt(at_s + 8, " ");
+  }
   // A copy of the visible page at a moment.
   void SnapshotAt(double at_s, Page* out) {
     machine.At(CyclesAt(at_s), [out] { *out = VisiblePage(); });
@@ -198,25 +202,37 @@ TEST_F(MainMenuTest, MovesBeepBackToBack) {
 // Enter on a game starts it at once; when it returns the menu is drawn anew with the marker
 // on item 1, whichever item was chosen.
 TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
+  const std::string heading = "print 4 19 \"TODAY'S SPECIALS\"";
   for (int item = 1; item <= 7; ++item) {
     SCOPED_TRACE("item " + std::to_string(item));
     events.clear();
     const double start = ElapsedSeconds();
     double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDown));
     PressAt(t, "\r");
+    // Escape leaves the game at its first wait; the up arrow then waits for the menu.
+    PressKeys(t + 0.4, {kEscapeKey, kUp, "\r"});
+    PressAt(t + 8, " ");
     Page redrawn;
-    SnapshotAt(t + 0.2, &redrawn);
-    PressKeys(t + 0.4, {kUp, "\r", " "});
+    on_event = [&redrawn](const TracedEvent& e) {
+      if (e.text == "key \"\\x00H\"") redrawn = VisiblePage();
+    };
     SetScreenMode(Mode640x350, 0, 0);
     ASSERT_EQ(RunMenu(), 0);
+    on_event = nullptr;
 
-    EXPECT_EQ(Count("cls 0"), 2u) << "drawn once, and again after the game";
+    EXPECT_EQ(Count(heading), 2u) << "drawn once, and again after the game";
     EXPECT_EQ(MarkerRows(redrawn), std::vector<int>{6});
     EXPECT_EQ(Count("tone "), static_cast<size_t>(item - 1) + 1);
-    // The up arrow after the game goes from item 1 to "EXIT".
-    const auto markers = Events("print 13 19 " + kMarkerPrint);
-    ASSERT_EQ(markers.size(), 1u);
-    EXPECT_GT(markers[0].cycle, Events("cls 0")[1].cycle);
+    // The up arrow after the game goes from item 1 to "EXIT" (it may have been waiting, so
+    // order the events, not their moments).
+    ASSERT_EQ(Count("print 13 19 " + kMarkerPrint), 1u);
+    size_t second_heading = 0, marker = 0;
+    for (size_t i = 0, headings = 0; i < events.size(); ++i) {
+      if (events[i].text == heading && ++headings == 2) second_heading = i;
+      if (events[i].text == "print 13 19 " + kMarkerPrint) marker = i;
+    }
+    EXPECT_GT(second_heading, 0u);
+    EXPECT_GT(marker, second_heading);
   }
 }
 
