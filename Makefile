@@ -6,7 +6,7 @@ ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all setup build play test asan fuzz fuzz-smoke bench clean
+.PHONY: all setup build play test asan fuzz fuzz-smoke bench install package clean
 
 all: build
 
@@ -44,6 +44,16 @@ fuzz: setup
 
 bench: build
 	@set -e; for b in $(BUILD)/bench_*; do [ -x "$$b" ] && $$b; done
+
+# Installs the game for this user (under ~/.local), or for everyone (under /usr/local) as root;
+# PREFIX chooses another place.
+PREFIX ?= $(if $(filter 0,$(shell id -u)),/usr/local,$(HOME)/.local)
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the release build, in build/release.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build

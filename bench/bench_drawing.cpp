@@ -73,7 +73,6 @@ BENCHMARK(BM_CopyPage640x350)->Unit(benchmark::kMicrosecond);
 // The spade's dome: radius 30, aspect 2, from 0 to 180 degrees.
 void BM_HalfEllipseArc30(benchmark::State& state) {
   Screen screen(Mode640x350);
-  const float DEG = screen.sys.DEG;
   for (auto _ : state) DrawCircle(320, 175, 30, 0, 0.0, 180 * DEG, 2.0);
   benchmark::DoNotOptimize(screen.sys.display.pages[0].pixels.data());
 }

@@ -2,7 +2,8 @@
 // pauses, the medals and the closing tune, about 40 virtual seconds.
 #include <benchmark/benchmark.h>
 
-#include "display/clock.h"
+#include "cards/deck.h"
+#include "display/random.h"
 #include "display/system.h"
 #include "games/games.h"
 #include "machine/sim_machine.h"
@@ -15,6 +16,7 @@ void BM_WholeHorseRaceInVirtualTime(benchmark::State& state) {
   for (auto _ : state) {
     SimMachine machine;
     System sys(machine);
+    DeckState deck;
     SeedRandom(seed++);  // a different race each time
     HorseRaces();
     benchmark::DoNotOptimize(sys.display.pages[0].pixels.data());

@@ -2,9 +2,22 @@
 // The one shared 52-card deck with its dealt flags, random dealing without repetition, and
 // the timed pause that paces every animation.
 
+#include <array>
+#include <cstdint>
 #include <string>
 
+#include "display/current_state.h"
+
 namespace quafflin {
+
+// The deck's state for one run, made by the run (or a test) beside the display state: the
+// dealt flags, all 0 at the start, and the card name, empty until the first card face.
+struct DeckState : CurrentState<DeckState> {
+  static constexpr const char* kStateName = "deck state";
+
+  std::array<uint8_t, 53> dealt{};  // cards 1..52 (index 0 unused): 1 when the card is out
+  std::string card_name;
+};
 
 // Cards 1..count go back into the deck; count+1..52 are marked as out.
 void ResetDeck(int count = 52);

@@ -16,6 +16,11 @@
 
 namespace quafflin {
 
+// The program's two angle constants, in single precision as the program computes them: every
+// arc angle it draws is written as a number of degrees times DEG.
+inline constexpr float PI = 3.1415927f;
+inline constexpr float DEG = 2.0f * PI / 360.0f;
+
 struct CircleShape {
   int radius = 0;            // r, 0..32767
   int scale = 256;           // f, 0..256

@@ -1,6 +1,6 @@
 #pragma once
 // The time of day as the PC keeps it: a tick count since midnight that steps 18.2 times a
-// second, and the program's random numbers.
+// second.
 
 #include <cstdint>
 
@@ -11,11 +11,5 @@ uint64_t ClockTicksNow();  // ticks since midnight, wrapping at midnight
 float ClockSeconds();
 // The time of day shown at a tick count since midnight, in hundredths of a second.
 uint32_t HundredthsOfTick(uint64_t ticks_since_midnight);
-
-struct RandomState {
-  uint32_t state = 0x50000;  // 24 bits
-};
-float RandomUnit();
-void SeedRandom(double seed);
 
 }  // namespace quafflin

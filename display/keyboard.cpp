@@ -1,7 +1,7 @@
 #include "display/keyboard.h"
 
-#include "display/clock.h"
 #include "display/errors.h"
+#include "display/polling.h"
 #include "display/system.h"
 #include "display/trace.h"
 
@@ -9,40 +9,6 @@ namespace quafflin {
 
 std::string ExtendedKey(int scan_code) {
   return std::string(1, '\0') + static_cast<char>(scan_code);
-}
-
-bool PumpMachine() {
-  auto& s = Sys();
-  bool news = false;
-  while (auto key = s.machine.TakeKey()) {
-    ++s.keys.presses;
-    // A full buffer drops the key, as the PC does; the press still counts as one.
-    if (s.keys.keys.size() < kTypeAheadKeys) s.keys.keys.push_back(std::move(*key));
-    news = true;
-  }
-  s.machine.Show(VisiblePicture());
-  const uint64_t tick = s.machine.NowCycles() / kCyclesPerClockTick;
-  if (tick != s.poll.last_tick) {
-    s.poll.last_tick = tick;
-    news = true;
-  }
-  return news;
-}
-
-void PollIdle(uint64_t wake_cycles) {
-  auto& s = Sys();
-  if (PumpMachine()) {
-    s.poll.quiet_polls = 0;
-    return;
-  }
-  if (++s.poll.quiet_polls >= 2) s.machine.Idle(wake_cycles);
-}
-
-void WaitStep(uint64_t wake_cycles) {
-  auto& s = Sys();
-  PumpMachine();
-  s.machine.Idle(wake_cycles);
-  s.poll.quiet_polls = 0;
 }
 
 std::string ReadKey() {
@@ -62,7 +28,7 @@ void SleepSeconds(int n) {
   const uint64_t presses_at_call = s.keys.presses;
   // The next tick is the first one counted.
   const uint64_t ticks = 18ULL * n + (n + 2) / 5;
-  const uint64_t end_cycles = (s.machine.NowCycles() / kCyclesPerClockTick + ticks) * kCyclesPerClockTick;
+  const uint64_t end_cycles = ClockTickStartCycles(ClockTickOf(s.machine.NowCycles()) + ticks);
   TraceEvent("sleep " + std::to_string(n));
   for (;;) {
     PumpMachine();

@@ -26,17 +26,6 @@ inline const std::string kDownKey = std::string{'\0', static_cast<char>(kScanDow
 inline const std::string kLeftKey = std::string{'\0', static_cast<char>(kScanLeft)};
 inline const std::string kRightKey = std::string{'\0', static_cast<char>(kScanRight)};
 
-// Takes in the keys the machine has and shows the visible page. Called by every poll.
-// Returns true when anything new arrived (a key or a clock tick).
-bool PumpMachine();
-// One poll of a busy loop: pumps, and when the loop has found nothing new twice in a row,
-// lets the machine idle until the next tick, key or `wake_cycles`.
-void PollIdle(uint64_t wake_cycles = UINT64_MAX);
-
-// One step of a blocking wait (a sleep, a tune): pumps, then lets the machine idle until the
-// next tick, key or `wake_cycles`. A poll right after a wait counts as a first poll again.
-void WaitStep(uint64_t wake_cycles);
-
 // Never waits: the oldest waiting key, removed, or the empty text.
 std::string ReadKey();
 // Waits until 18n + (n+2) div 5 clock ticks have occurred, the next tick counting as the

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "display/errors.h"
-#include "display/keyboard.h"
 #include "display/music_string.h"
 #include "display/note_queue.h"
+#include "display/polling.h"
 #include "display/system.h"
 #include "display/trace.h"
 

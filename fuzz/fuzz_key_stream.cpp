@@ -3,29 +3,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
+#include "display/keyboard.h"
 #include "machine/sim_machine.h"
 #include "shell/quafflin.h"
 
 namespace {
 
-// The keys the program's screens react to, and a few it ignores.
-const char* const kKeys[] = {"\r", "\x1b", " ", "a", "1", "2", "6", "y", "n",
-                             "\0H", "\0P", "\0K", "\0M", "\0;"};
+using quafflin::ExtendedKey;
 
-std::string KeyText(uint8_t byte) {
-  const size_t n = sizeof kKeys / sizeof kKeys[0];
-  const char* k = kKeys[byte % n];
-  return k[0] == '\0' ? std::string(k, 2) : std::string(k);
-}
+// The keys the program's screens react to, and a few it ignores (F1 among them).
+const std::string kKeys[] = {quafflin::kEnterKey, quafflin::kEscapeKey, " ", "a", "1", "2", "6", "y", "n",
+                             quafflin::kUpKey, quafflin::kDownKey, quafflin::kLeftKey, quafflin::kRightKey,
+                             ExtendedKey(59)};
+
+std::string KeyText(uint8_t byte) { return kKeys[byte % std::size(kKeys)]; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quafflin;
   if (size > 4096) return 0;
-  SimMachine machine(43200ULL * kTimerHz / kCyclesPerClockTick * kCyclesPerClockTick);
+  SimMachine machine(ClockTickStartCycles(ClockTickOf(43200ULL * kTimerHz)));
   // Each pair of bytes: a pause of up to about 12 s before the next key, and the key.
   uint64_t t = machine.NowCycles();
   for (size_t i = 0; i + 1 < size; i += 2) {

@@ -13,7 +13,6 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
 #include "games/games.h"
 #include "lettering/gprint.h"
 
@@ -80,28 +79,27 @@ constexpr const char* kClosingTune = "MF L2AL6BBBL4AFE";
 
 // The four aces in the start column, each a light grey card with its suit's emblem.
 void DrawStartColumn() {
-  const float deg = Sys().DEG;
   FillBox(0, 20, 46, 100, 7);
   DrawCommands("BM23,35 C4 G15 D20 F15 E15 U20 H15 BD1 P4,4");  // diamond
 
   FillBox(0, 110, 46, 190, 7);
   DrawLine(23, 180, 8, 145, 4);  // heart: the point, then two lobes
   DrawLine(23, 180, 38, 145, 4);
-  DrawCircle(16, 145, 16, 4, 0, 180 * deg, 2);
-  DrawCircle(30, 145, 16, 4, 0, 180 * deg, 2);
+  DrawCircle(16, 145, 16, 4, 0, 180 * DEG, 2);
+  DrawCircle(30, 145, 16, 4, 0, 180 * DEG, 2);
   PaintRegion(23, 175, 4, 4);
 
   FillBox(0, 200, 46, 280, 7);
   // Club: stem and straight edges, then the three lobes close the gaps.
   DrawCommands("BM18,265 C0 R10 U10 R5 BU20 L5 U15 BL10 D15 L5 BD20 R5 D10");
-  DrawCircle(23, 220, 5, 0, 0, 180 * deg);
-  DrawCircle(33, 245, 10, 0, 270 * deg, 90 * deg, 2);
-  DrawCircle(13, 245, 10, 0, 90 * deg, 270 * deg, 2);
+  DrawCircle(23, 220, 5, 0, 0, 180 * DEG);
+  DrawCircle(33, 245, 10, 0, 270 * DEG, 90 * DEG, 2);
+  DrawCircle(13, 245, 10, 0, 90 * DEG, 270 * DEG, 2);
   PaintRegion(19, 264, 0, 0);
 
   FillBox(0, 290, 46, 370, 7);
   DrawCommands("BM8,340 C0 R10 D15 R10 U15 R10 U5 BL30 D5");  // spade: stem and base, then the dome
-  DrawCircle(23, 335, 30, 0, 0, 180 * deg, 2);
+  DrawCircle(23, 335, 30, 0, 0, 180 * DEG, 2);
   PaintRegion(23, 335, 0, 0);
 }
 

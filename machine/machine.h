@@ -20,6 +20,12 @@ inline constexpr uint64_t kCyclesPerPlayerTick = 2048;   // about 1.72 ms
 // so the clock's last reading of the day is 23:59:59.96 and midnight comes on time.
 inline constexpr uint64_t kClockTicksPerDay = 1573043;
 
+// The clock tick a cycle falls in, the first cycle of a tick, and the first cycle of the
+// tick after the one `cycles` falls in.
+constexpr uint64_t ClockTickOf(uint64_t cycles) { return cycles / kCyclesPerClockTick; }
+constexpr uint64_t ClockTickStartCycles(uint64_t tick) { return tick * kCyclesPerClockTick; }
+constexpr uint64_t NextClockTickCycles(uint64_t cycles) { return ClockTickStartCycles(ClockTickOf(cycles) + 1); }
+
 // Thrown from any wait when the window is closed; caught at the top of the program,
 // which then ends at once.
 struct QuitRequest {};

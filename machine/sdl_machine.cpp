@@ -600,7 +600,7 @@ void SdlMachine::Idle(uint64_t wake_cycles) {
   m.ThrowIfQuit();
   m.TickSilentPlayer();
   uint64_t now = m.Now();
-  const uint64_t next_tick = (now / kCyclesPerClockTick + 1) * kCyclesPerClockTick;
+  const uint64_t next_tick = NextClockTickCycles(now);
   const uint64_t until = std::min(next_tick, wake_cycles);
   while (!news && m.keys.empty() && now < until) {
     m.PresentIfDue();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace quafflin {
 // Thrown from Idle when the run reaches its end time; the runner catches it.
 struct SimTimeUp {
   bool limit_reached = false;  // true when the virtual-time limit, not the script, ended it
+};
+
+// Thrown from Idle when virtual time would pass the limit a test set: a wait that never
+// ends fails its test instead of running for ever. Nothing in the program catches it.
+struct SimTimeLimitExceeded : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // One change of the speaker: from `cycle` on it plays `hz` (0 = silent).
@@ -50,12 +57,17 @@ class SimMachine : public Machine {
   void At(uint64_t cycle, std::function<void()> action);
   // Idle throws SimTimeUp when time would pass `cycle`.
   void StopAt(uint64_t cycle, bool limit) { stop_cycle_ = cycle; stop_is_limit_ = limit; }
+  // Idle throws SimTimeLimitExceeded when time would pass `cycle`.
+  void LimitTime(uint64_t cycle) { limit_cycle_ = cycle; }
   // Lets virtual time pass up to `cycle` outside of any program call (ticks the player).
   void AdvanceTo(uint64_t cycle);
 
   void SetTraceSink(std::function<void(uint64_t cycle, std::string_view event)> sink) {
     trace_ = std::move(sink);
   }
+  // What the speaker played, change by change; kept only while `keep` is set (on by default),
+  // so a long run that needs no sound keeps no record.
+  void KeepSpeakerLog(bool keep) { keep_speaker_log_ = keep; }
   const std::vector<SpeakerChange>& SpeakerLog() const { return speaker_log_; }
 
  private:
@@ -66,12 +78,14 @@ class SimMachine : public Machine {
   uint64_t next_player_tick_ = UINT64_MAX;  // the cycle of the player's next tick while it runs
   uint64_t stop_cycle_ = UINT64_MAX;
   bool stop_is_limit_ = false;
+  uint64_t limit_cycle_ = UINT64_MAX;
   TonePlayer* player_ = nullptr;
   uint64_t entries_seen_ = 0;
   uint32_t speaker_hz_ = 0;
   std::multimap<uint64_t, std::string> keys_;                  // by the cycle they are pressed
   std::multimap<uint64_t, std::function<void()>> actions_;     // by the cycle they run
   std::vector<SpeakerChange> speaker_log_;
+  bool keep_speaker_log_ = true;
   std::function<void(uint64_t, std::string_view)> trace_;
 };
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -196,7 +198,7 @@ bool WriteWav(const std::string& path, const std::vector<SpeakerChange>& log, ui
               uint64_t end, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    *error = "cannot write " + path;
+    *error = std::strerror(errno);
     return false;
   }
   // A WAV file's sizes are 32-bit: anything past about 12 hours is left out.
@@ -234,9 +236,11 @@ bool WriteWav(const std::string& path, const std::vector<SpeakerChange>& log, ui
     }
     bytes(piece.data(), piece.size());
   });
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) *error = "cannot write " + path;
-  return ok;
+  int saved = ok ? 0 : (errno != 0 ? errno : EIO);
+  if (std::fflush(f) != 0 && saved == 0) saved = errno;
+  if (std::fclose(f) != 0 && saved == 0) saved = errno;
+  if (saved != 0) *error = std::strerror(saved);
+  return saved == 0;
 }
 
 }  // namespace quafflin

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "cards/deck.h"
 #include "display/clock.h"
 #include "display/errors.h"
+#include "display/random.h"
+#include "display/raster.h"
 #include "display/screen.h"
 #include "display/system.h"
 #include "shell/main_menu.h"
@@ -13,12 +16,10 @@
 namespace quafflin {
 
 void QUAFFLIN(const RunOptions& options) {
-  auto& s = Sys();
-  s.PI = 3.1415927f;
-  s.DEG = 2.0f * s.PI / 360.0f;
   SetScreenMode(Mode640x350, 1, 0);
   SeedRandom(options.seed ? *options.seed : static_cast<double>(ClockSeconds()));
-  TitleSequence();
+  BlockImage joystick_sprite;  // lives for the whole run: MainMenu never returns
+  TitleSequence(joystick_sprite);
   MainMenu();
 }
 
@@ -26,6 +27,7 @@ int RunQuafflin(Machine& machine, const RunOptions& options) {
   int status = 0;
   {
     System system(machine);
+    DeckState deck;
     try {
       if (options.main_module) {
         options.main_module();

@@ -24,7 +24,8 @@ struct ProgramEnd {
   int status = 0;
 };
 
-// The main module: sets up the display and the shared constants, then runs the screens.
+// The main module: sets up the display and the random numbers, then runs the screens. PI and
+// DEG are constants (display/circle.h).
 void QUAFFLIN(const RunOptions& options);
 
 }  // namespace quafflin

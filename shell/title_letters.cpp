@@ -6,7 +6,6 @@
 #include "display/circle.h"
 #include "display/draw_commands.h"
 #include "display/paint.h"
-#include "display/system.h"
 
 // One family: stems 15 pixels wide and bars 11 rows high, which look equally heavy on the
 // tall pixels of the 350-line screen; square corners on the straight letters, and round
@@ -21,15 +20,12 @@ namespace {
 constexpr int kWhite = 15;
 constexpr double kPixelRound = 1.0;  // an aspect that keeps a hole a true circle in pixels
 
-float Deg() { return Sys().DEG; }
-
 void OutlineQ() {
-  const float deg = Deg();
   // The bowl: a tall ring of two half-round ends and straight sides.
   DrawCommands("BM80,25 C15 D30");
-  DrawCircle(101, 25, 21, kWhite, 0, 180 * deg);
-  DrawCircle(101, 55, 21, kWhite, 180 * deg, 308 * deg);  // on to (114, 67), the tail's foot
-  DrawCircle(101, 55, 21, kWhite, 343 * deg, 0);          // from (121, 59), the tail's top
+  DrawCircle(101, 25, 21, kWhite, 0, 180 * DEG);
+  DrawCircle(101, 55, 21, kWhite, 180 * DEG, 308 * DEG);  // on to (114, 67), the tail's foot
+  DrawCircle(101, 55, 21, kWhite, 343 * DEG, 0);          // from (121, 59), the tail's top
   DrawCommands("BM122,25 C15 D30");
   // The tail leaves the bowl at its lower right and runs down to the corner of the cell.
   DrawCommands("BM114,67 C15 F3 R13 U2 H9");
@@ -37,18 +33,16 @@ void OutlineQ() {
 }
 
 void OutlineU() {
-  const float deg = Deg();
   DrawCommands("BM140,54 C15 U44 R14 D44");
   DrawCommands("BM170,54 C15 U44 R14 D44");
-  DrawCircle(162, 54, 22, kWhite, 180 * deg, 0);
-  DrawCircle(162, 54, 8, kWhite, 180 * deg, 0);
+  DrawCircle(162, 54, 22, kWhite, 180 * DEG, 0);
+  DrawCircle(162, 54, 8, kWhite, 180 * DEG, 0);
 }
 
 void OutlineA() {
-  const float deg = Deg();
   // A round top like an upturned U, a hole above the bar and a square notch between the legs.
   DrawCommands("BM200,26 C15 D44 R14 U17 R16 D17 R14 U44");
-  DrawCircle(222, 26, 22, kWhite, 0, 180 * deg);
+  DrawCircle(222, 26, 22, kWhite, 0, 180 * DEG);
   DrawCircle(222, 34, 8, kWhite, std::nullopt, std::nullopt, kPixelRound);
 }
 

@@ -11,7 +11,7 @@ struct TitleLetter {
   int x_from;  // the letter's cell; every cell runs from y = 10 to y = 70
   int x_to;
   int fill_colour;
-  // Outlines the letter in colour 15 on the active page. Needs `DEG` set.
+  // Outlines the letter in colour 15 on the active page. Angles are degrees times `DEG`.
   void (*outline)();
   int fill_x;  // a point just inside the outline, where its flat fill starts
   int fill_y;

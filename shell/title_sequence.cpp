@@ -11,7 +11,6 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
 #include "shell/title_letters.h"
 
 namespace quafflin {
@@ -40,10 +39,9 @@ void DrawJoystick() {
   PaintRegion(82, 182, 4, 15);  // the button
 }
 
-void SlideJoystickIn() {
+void SlideJoystickIn(BlockImage& sprite) {
   DrawJoystick();
   CopyPage(1, 0);
-  BlockImage& sprite = Sys().joystick_sprite;
   sprite = GetBlock(0, 64, 100, 220);
   for (int x = 10; x <= 270; x += 10) {
     Delay(0.1);
@@ -73,16 +71,15 @@ void ShowMakersLine() {
 }
 
 void DrawBeerBottle() {
-  const float deg = Sys().DEG;
   DrawCommands("BM210,280 C15 R60 BM200,270 U107 BR80 D107 BM225,145 U30 BR30 D30");
-  DrawCircle(212, 270, 12, 15, 180 * deg, 270 * deg);  // lower left corner
-  DrawCircle(268, 270, 12, 15, 270 * deg, 0);          // lower right corner
-  DrawCircle(210, 163, 10, 15, 90 * deg, 180 * deg);   // left shoulder
-  DrawCircle(270, 163, 10, 15, 0, 90 * deg);           // right shoulder
-  DrawCircle(210, 145, 15, 15, 270 * deg, 0);          // left shoulder to neck
-  DrawCircle(270, 145, 15, 15, 180 * deg, 270 * deg);  // right shoulder to neck
-  DrawCircle(230, 115, 5, 15, 90 * deg, 180 * deg);    // left lip
-  DrawCircle(250, 115, 5, 15, 0, 90 * deg);            // right lip
+  DrawCircle(212, 270, 12, 15, 180 * DEG, 270 * DEG);  // lower left corner
+  DrawCircle(268, 270, 12, 15, 270 * DEG, 0);          // lower right corner
+  DrawCircle(210, 163, 10, 15, 90 * DEG, 180 * DEG);   // left shoulder
+  DrawCircle(270, 163, 10, 15, 0, 90 * DEG);           // right shoulder
+  DrawCircle(210, 145, 15, 15, 270 * DEG, 0);          // left shoulder to neck
+  DrawCircle(270, 145, 15, 15, 180 * DEG, 270 * DEG);  // right shoulder to neck
+  DrawCircle(230, 115, 5, 15, 90 * DEG, 180 * DEG);    // left lip
+  DrawCircle(250, 115, 5, 15, 0, 90 * DEG);            // right lip
   DrawLine(230, 110, 250, 110, 15);                    // the mouth
   PaintRegion(220, 160, 6, 15);
   DrawLine(200, 260, 280, 260, 15);  // the label
@@ -138,8 +135,8 @@ void DrawTitleScreen() {
   DrawDeck();
 }
 
-void TitleSequence() {
-  SlideJoystickIn();
+void TitleSequence(BlockImage& joystick_sprite) {
+  SlideJoystickIn(joystick_sprite);
   ShowMakersLine();
   DrawTitleScreen();
   PlayTitleTuneUntilKey();

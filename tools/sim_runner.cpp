@@ -1,34 +1,96 @@
 #include "tools/sim_runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+#include <memory>
 
 #include "display/clock.h"
 #include "display/screen.h"
 #include "display/trace.h"
-#include "machine/png_writer.h"
 #include "machine/sim_machine.h"
 #include "machine/synth.h"
 #include "shell/quafflin.h"
+#include "tools/png_writer.h"
 #include "tools/sim_script.h"
 
 namespace quafflin {
+namespace {
+
+bool TwoDigits(const std::string& text, size_t at, int* value) {
+  if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||
+      !std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
+    return false;
+  }
+  *value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+  return true;
+}
+
+// Whether `path` can be written, found without changing it: an existing file is opened for
+// writing and left as it is, a new one is made and removed again.
+bool CanWrite(const std::string& path, std::string* why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      *why = "it is a folder";
+      return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      *why = std::strerror(errno);
+      return false;
+    }
+    ::close(fd);
+    return true;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(path.c_str());
+  return true;
+}
+
+std::string SecondsText(uint64_t cycles) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(cycles) / static_cast<double>(kTimerHz));
+  return buf;
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+struct PlannedShot {
+  int line = 0;
+  std::string path;
+  uint64_t cycle = 0;
+  bool taken = false;
+};
+
+}  // namespace
 
 std::optional<double> ParseTimeOfDay(const std::string& text) {
-  int h = 0, m = 0, s = 0, cs = 0, used = 0;
-  if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) != 3) return std::nullopt;
-  if (static_cast<size_t>(used) != text.size()) {
-    const std::string rest = text.substr(used);
-    if (rest.size() != 3 || rest[0] != '.' || !std::isdigit(static_cast<unsigned char>(rest[1])) ||
-        !std::isdigit(static_cast<unsigned char>(rest[2]))) {
-      return std::nullopt;
-    }
-    cs = (rest[1] - '0') * 10 + (rest[2] - '0');
+  int h = 0, m = 0, s = 0, cs = 0;
+  if (!TwoDigits(text, 0, &h) || text.size() < 8 || text[2] != ':' || !TwoDigits(text, 3, &m) ||
+      text[5] != ':' || !TwoDigits(text, 6, &s)) {
+    return std::nullopt;
   }
-  if (h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0) return std::nullopt;
+  if (text.size() != 8 && (text.size() != 11 || text[8] != '.' || !TwoDigits(text, 9, &cs))) {
+    return std::nullopt;
+  }
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
   return h * 3600.0 + m * 60.0 + s + cs / 100.0;
 }
 
@@ -44,11 +106,15 @@ uint64_t StartTickOf(double seconds) {
 
 bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* o, std::string* error) {
   bool have_script = false;
+  const std::string one_script = "give one script: --keys \"SCRIPT\" or a script file";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= args.size()) {
-        *error = a + " needs a value";
+    // An option's value is the next word, unless that is itself an option: then the value
+    // was left out, and taking the option as a file name would only hide the mistake.
+    auto value = [&](std::string* out, const char* what) {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+        *error = a + " needs " + what;
+        if (i + 1 < args.size()) *error += ", not the option " + ShownWord(args[i + 1]);
         return false;
       }
       *out = args[++i];
@@ -56,56 +122,72 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* o, std::stri
     };
     std::string v;
     if (a == "--start") {
-      if (!value(&v)) return false;
+      if (!value(&v, "a time of day")) return false;
       auto t = ParseTimeOfDay(v);
       if (!t) {
-        *error = "--start wants HH:MM:SS or HH:MM:SS.cc, not '" + v + "'";
+        *error = "--start wants HH:MM:SS or HH:MM:SS.cc, not '" + ShownWord(v) + "'";
         return false;
       }
       o->start_seconds = *t;
     } else if (a == "--seed") {
-      if (!value(&v)) return false;
+      if (!value(&v, "a number")) return false;
       char* end = nullptr;
       const double seed = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !std::isfinite(seed)) {
-        *error = "--seed wants a number, not '" + v + "'";
+      if (v.empty() || std::isspace(static_cast<unsigned char>(v[0])) || *end != '\0' ||
+          !std::isfinite(seed)) {
+        *error = "--seed wants a number, not '" + ShownWord(v) + "'";
         return false;
       }
       o->seed = seed;
     } else if (a == "--trace") {
-      if (!value(&o->trace_path)) return false;
+      if (!value(&o->trace_path, "a file name")) return false;
     } else if (a == "--wav") {
-      if (!value(&o->wav_path)) return false;
+      if (!value(&o->wav_path, "a file name")) return false;
     } else if (a == "--max-seconds") {
-      if (!value(&v)) return false;
+      if (!value(&v, "a number of seconds")) return false;
       char* end = nullptr;
       o->max_seconds = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !(o->max_seconds > 0) || o->max_seconds > 1e7) {
-        *error = "--max-seconds wants a positive number of seconds, not '" + v + "'";
+      if (v.empty() || std::isspace(static_cast<unsigned char>(v[0])) || *end != '\0' ||
+          !(o->max_seconds > 0) || o->max_seconds > 1e7) {
+        *error = "--max-seconds wants a positive number of seconds, not '" + ShownWord(v) + "'";
         return false;
       }
     } else if (a == "--keys") {
-      if (have_script || !value(&o->script)) {
-        if (have_script) *error = "give one script: --keys \"SCRIPT\" or a script file";
+      if (have_script) {
+        *error = one_script;
         return false;
       }
+      // The script may be empty or start with anything, so it is taken as it comes.
+      if (i + 1 >= args.size()) {
+        *error = "--keys needs a script";
+        return false;
+      }
+      o->script = args[++i];
       o->script_name = "--keys";
       have_script = true;
     } else if (a.starts_with("--")) {
-      *error = "unknown option " + a;
+      *error = "unknown option " + ShownWord(a);
       return false;
     } else {
       if (have_script) {
-        *error = "give one script: --keys \"SCRIPT\" or a script file";
+        *error = one_script;
+        return false;
+      }
+      std::error_code ec;
+      if (std::filesystem::is_directory(a, ec)) {
+        *error = "cannot read the script file " + ShownWord(a) + ": it is a folder";
         return false;
       }
       std::ifstream in(a, std::ios::binary);
-      std::stringstream text;
-      if (!in || !(text << in.rdbuf())) {
-        *error = "cannot read the script file " + a;
+      if (!in) {
+        *error = "cannot read the script file " + ShownWord(a) + ": " + std::strerror(errno);
         return false;
       }
-      o->script = text.str();
+      o->script.assign(std::istreambuf_iterator<char>(in), {});
+      if (in.bad()) {
+        *error = "cannot read the script file " + ShownWord(a);
+        return false;
+      }
       o->script_name = a;
       have_script = true;
     }
@@ -120,56 +202,107 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* o, std::stri
 }
 
 int RunSim(const SimOptions& o, std::ostream& err) {
+  const std::string source = o.script_name == "--keys" ? "--keys" : ShownWord(o.script_name);
   ScriptError script_error;
   auto steps = ParseScript(o.script, &script_error);
   if (!steps) {
-    err << o.script_name << ": " << script_error.Message() << "\n";
+    err << source << ": " << script_error.Message() << "\n";
     return kSimBadUsage;
   }
-  std::ofstream trace;
+  if (steps->empty()) {
+    err << source << ": the script has no steps\n";
+    return kSimBadUsage;
+  }
+
+  // Everything the script asks for is laid out and checked before anything runs.
+  const uint64_t start = StartTickOf(o.start_seconds) * kCyclesPerClockTick;
+  const bool recording = !o.wav_path.empty();
+  std::vector<PlannedShot> shots;
+  uint64_t t = start;
+  bool until_exit = false;
+  for (const ScriptStep& step : *steps) {
+    if (step.kind == ScriptStep::kWait) t += step.wait_cycles;
+    if (step.kind == ScriptStep::kUntilExit) until_exit = true;
+    if (step.kind == ScriptStep::kShot) shots.push_back({step.line, step.text, t});
+  }
+  for (const PlannedShot& shot : shots) {
+    std::string why;
+    if (!CanWrite(shot.path, &why)) {
+      err << source << ": script line " << shot.line << ": step 'shot': cannot write "
+          << ShownWord(shot.path) << ": " << why << "\n";
+      return kSimBadUsage;
+    }
+  }
+  double limit_s = o.max_seconds;
+  bool limit_is_wav = false;
+  if (recording) {
+    const double script_s = static_cast<double>(t - start) / kTimerHz;
+    if (!until_exit && script_s > kMaxWavSeconds) {
+      err << "--wav records at most " << kMaxWavSeconds << " s of sound, and the script runs for "
+          << SecondsText(t - start) << " s\n";
+      return kSimBadUsage;
+    }
+    if (limit_s > kMaxWavSeconds) {
+      limit_s = kMaxWavSeconds;
+      limit_is_wav = true;
+    }
+    std::string why;
+    if (!CanWrite(o.wav_path, &why)) {
+      err << "--wav: cannot write " << ShownWord(o.wav_path) << ": " << why << "\n";
+      return kSimBadUsage;
+    }
+  }
+  std::unique_ptr<FILE, FileCloser> trace;
   if (!o.trace_path.empty()) {
-    trace.open(o.trace_path);
+    trace.reset(std::fopen(o.trace_path.c_str(), "w"));
     if (!trace) {
-      err << "cannot write the trace file " << o.trace_path << "\n";
+      err << "--trace: cannot write " << ShownWord(o.trace_path) << ": " << std::strerror(errno)
+          << "\n";
       return kSimBadUsage;
     }
   }
 
-  const uint64_t start = StartTickOf(o.start_seconds) * kCyclesPerClockTick;
   SimMachine machine(start);
-  if (trace.is_open()) {
-    machine.SetTraceSink([&trace, start](uint64_t cycle, std::string_view event) {
-      char stamp[32];
-      std::snprintf(stamp, sizeof stamp, "%.3f ",
-                    static_cast<double>(cycle - start) / static_cast<double>(kTimerHz));
-      trace << stamp << event << "\n";
+  machine.KeepSpeakerLog(recording);
+  // A file that stops taking writes part way ends the run there: what follows would be lost.
+  std::string failure;
+  auto fail = [&machine, &failure](std::string why) {
+    if (!failure.empty()) return;
+    failure = std::move(why);
+    machine.StopAt(machine.NowCycles(), false);
+  };
+  if (trace) {
+    machine.SetTraceSink([&trace, &fail, &o, start](uint64_t cycle, std::string_view event) {
+      const std::string line = SecondsText(cycle - start) + " " + std::string(event) + "\n";
+      if (std::fwrite(line.data(), 1, line.size(), trace.get()) != line.size()) {
+        fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + std::strerror(errno));
+      }
     });
   }
 
-  bool shot_failed = false;
-  uint64_t t = start;
-  bool until_exit = false;
+  t = start;
+  size_t next_shot = 0;
   for (const ScriptStep& step : *steps) {
     switch (step.kind) {
       case ScriptStep::kWait: t += step.wait_cycles; break;
       case ScriptStep::kKey: machine.PressKeyAt(t, step.text); break;
-      case ScriptStep::kUntilExit: until_exit = true; break;
-      case ScriptStep::kShot:
-        machine.At(t, [&machine, &err, &shot_failed, path = step.text] {
+      case ScriptStep::kUntilExit: break;
+      case ScriptStep::kShot: {
+        PlannedShot* shot = &shots[next_shot++];
+        machine.At(t, [&machine, &fail, shot] {
+          shot->taken = true;
           const ShownPicture pic = VisiblePicture();
           std::string why;
-          const bool ok = path.ends_with(".png") ? WritePng(path, pic, &why)
-                                                 : WritePgm(path, pic, &why);
-          if (!ok) {
-            err << why << "\n";
-            shot_failed = true;
-          }
-          machine.Trace("shot " + QuoteText(path));
+          const bool ok = shot->path.ends_with(".png") ? WritePng(shot->path, pic, &why)
+                                                       : WritePgm(shot->path, pic, &why);
+          if (!ok) fail("script line " + std::to_string(shot->line) + ": step 'shot': " + why);
+          machine.Trace("shot " + QuoteText(shot->path));
         });
         break;
+      }
     }
   }
-  const uint64_t limit = start + static_cast<uint64_t>(std::llround(o.max_seconds * kTimerHz));
+  const uint64_t limit = start + static_cast<uint64_t>(std::llround(limit_s * kTimerHz));
   if (until_exit || t > limit) {
     machine.StopAt(limit, true);
   } else {
@@ -179,22 +312,46 @@ int RunSim(const SimOptions& o, std::ostream& err) {
   RunOptions run;
   run.seed = o.seed;
   int status = 0;
+  bool program_ended = false;
   try {
     status = RunQuafflin(machine, run);
+    program_ended = true;
   } catch (const SimTimeUp& up) {
-    if (up.limit_reached) {
-      err << "the run reached its limit of " << o.max_seconds << " virtual seconds\n";
+    if (up.limit_reached && failure.empty()) {
+      err << "the run reached its limit of " << limit_s << " virtual seconds"
+          << (limit_is_wav ? " (the most --wav records)" : "") << "\n";
       status = kSimTimeLimit;
     }
   }
-  if (!o.wav_path.empty()) {
-    std::string why;
-    if (!WriteWav(o.wav_path, machine.SpeakerLog(), start, machine.NowCycles(), &why)) {
-      err << why << "\n";
-      if (status == 0) status = kSimBadUsage;
+  const uint64_t end = machine.NowCycles();
+  if (trace) {
+    if (std::fflush(trace.get()) != 0 || std::ferror(trace.get())) {
+      fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + std::strerror(errno));
+    }
+    if (std::fclose(trace.release()) != 0) {
+      fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + std::strerror(errno));
     }
   }
-  if (shot_failed && status == 0) status = kSimBadUsage;
+  if (recording && failure.empty()) {
+    std::string why;
+    if (!WriteWav(o.wav_path, machine.SpeakerLog(), start, end, &why)) {
+      fail("--wav: cannot write " + ShownWord(o.wav_path) + ": " + why);
+    }
+  }
+  if (program_ended && failure.empty()) {
+    for (const PlannedShot& shot : shots) {
+      if (shot.taken) continue;
+      fail("script line " + std::to_string(shot.line) + ": step 'shot' at " +
+           SecondsText(shot.cycle - start) + " s: the program had ended at " +
+           SecondsText(end - start) + " s");
+      break;
+    }
+  }
+  if (!failure.empty()) {
+    err << failure << "\n";
+    // The program's own error stays the status; otherwise the run did not do all it was asked.
+    if (status == 0) status = kSimIncomplete;
+  }
   return status;
 }
 

@@ -19,12 +19,17 @@ struct SimOptions {
   std::string script_name;  // where it came from, for messages
 };
 
-inline constexpr int kSimBadUsage = 2;
-inline constexpr int kSimTimeLimit = 3;
+// Exit statuses of the runner's own (the program's are 0 and 1).
+inline constexpr int kSimBadUsage = 2;   // a bad command line, script or output file: nothing ran
+inline constexpr int kSimTimeLimit = 3;  // the run reached its virtual-time limit
+inline constexpr int kSimIncomplete = 4; // a file could not be written during the run, or a shot
+                                         // came after the program had ended
+// The longest sound --wav records: an hour, about 345 MB, beyond any one game.
+inline constexpr double kMaxWavSeconds = 3600;
 
 // Reads the command line; on an error returns false with a one-line message.
 bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* options, std::string* error);
-// Parses HH:MM:SS or HH:MM:SS.cc into seconds since midnight.
+// Parses HH:MM:SS or HH:MM:SS.cc (two digits each, nothing else) into seconds since midnight.
 std::optional<double> ParseTimeOfDay(const std::string& text);
 // The first clock tick since midnight that shows `seconds` or later.
 uint64_t StartTickOf(double seconds);

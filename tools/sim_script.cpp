@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "machine/machine.h"
@@ -48,8 +49,24 @@ std::optional<double> Seconds(std::string_view word) {
 
 }  // namespace
 
+std::string ShownWord(std::string_view word, size_t max_chars) {
+  std::string out;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (i == max_chars) return out + "...";
+    const auto ch = static_cast<unsigned char>(word[i]);
+    if (ch < 0x20 || ch > 0x7E || ch == '\\') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", ch);
+      out += buf;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out;
+}
+
 std::string ScriptError::Message() const {
-  return "script line " + std::to_string(line) + ": step '" + step + "': " + why;
+  return "script line " + std::to_string(line) + ": step '" + ShownWord(step) + "': " + why;
 }
 
 std::optional<std::string> KeyTextOfName(std::string_view name) {
@@ -118,12 +135,12 @@ std::optional<std::vector<ScriptStep>> ParseScript(std::string_view script, Scri
       const Word& arg = words[++k];
       if (w.text == "wait") {
         auto s = Seconds(arg.text);
-        if (!s || *s > 1e7) return fail(w, "needs a number of seconds, not '" + std::string(arg.text) + "'");
+        if (!s || *s > 1e7) return fail(w, "needs a number of seconds, not '" + ShownWord(arg.text) + "'");
         step.kind = ScriptStep::kWait;
         step.wait_cycles = static_cast<uint64_t>(std::llround(*s * kTimerHz));
       } else {
         if (!arg.text.ends_with(".png") && !arg.text.ends_with(".pgm")) {
-          return fail(w, "the file must end in .png or .pgm: '" + std::string(arg.text) + "'");
+          return fail(w, "the file must end in .png or .pgm: '" + ShownWord(arg.text) + "'");
         }
         step.kind = ScriptStep::kShot;
         step.text = std::string(arg.text);

@@ -24,6 +24,10 @@ struct ScriptError {
   std::string Message() const;
 };
 
+// A word of the user's (a script step, an option's value, a file name) as an error message
+// shows it: bytes outside printable ASCII as \xNN, and at most `max_chars` of it.
+std::string ShownWord(std::string_view word, size_t max_chars = 40);
+
 // The key text of a key name of the script ("enter", "up", "a", "code:27", "scan:59"), or
 // nothing when the word names no key.
 std::optional<std::string> KeyTextOfName(std::string_view name);

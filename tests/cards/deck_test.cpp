@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "display/clock.h"
 #include "display/errors.h"
 #include "display/keyboard.h"
+#include "display/random.h"
 #include "tests/support/sim_fixture.h"
 #include "tools/sim_runner.h"
 
@@ -73,8 +75,8 @@ TEST_F(DeckTest, DealingBetweenKeyPollsDoesNotIdle) {
 class DelayTest : public SimTest {
  protected:
   uint64_t TicksOfDelay(double seconds) {
-    const uint64_t begin_tick = machine.NowCycles() / kCyclesPerClockTick;
-    machine.AdvanceTo(begin_tick * kCyclesPerClockTick + 100);  // just after the tick
+    const uint64_t begin_tick = ClockTickOf(machine.NowCycles());
+    machine.AdvanceTo(ClockTickStartCycles(begin_tick) + 100);  // just after the tick
     Delay(seconds);
     EXPECT_EQ(machine.NowCycles() % kCyclesPerClockTick, 0u) << "ends on a tick";
     return machine.NowCycles() / kCyclesPerClockTick - begin_tick;
@@ -99,7 +101,7 @@ TEST_F(DelayTest, ZeroReturnsAtOnce) {
 }
 
 TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
-  SimMachine machine(StartTickOf(86399.95) * kCyclesPerClockTick);
+  TestMachine machine(ClockTickStartCycles(StartTickOf(86399.95)));
   System sys(machine);
   const float start = ClockSeconds();
   ASSERT_GT(start, 86399.9f);
@@ -109,6 +111,21 @@ TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
   EXPECT_GE(waited, 0.5);
   EXPECT_LT(waited, 0.56);
   EXPECT_LT(ClockSeconds(), 1.0f);
+}
+
+// The deck keeps its own state beside the display layer's: without one in use the deck's
+// operations stop with a message (not a program error that the run would report as its own).
+TEST(DeckState, DeckOperationsNeedADeckStateInUse) {
+  SimMachine machine;
+  System sys(machine);
+  EXPECT_THROW(ResetDeck(), std::logic_error);
+  EXPECT_THROW(DealCard(), std::logic_error);
+  EXPECT_THROW(IsDealt(1), std::logic_error);
+  EXPECT_THROW(SetCardName("7"), std::logic_error);
+  DeckState deck;
+  EXPECT_THROW(DeckState second, std::logic_error);
+  EXPECT_FALSE(IsDealt(1));  // all in the deck at the start
+  EXPECT_EQ(CardName(), "");
 }
 
 TEST_F(DelayTest, KeysDuringAPauseStayQueued) {

@@ -7,6 +7,8 @@
 
 #include "display/clock.h"
 #include "display/keyboard.h"
+#include "display/polling.h"
+#include "display/random.h"
 #include "tests/support/sim_fixture.h"
 #include "tools/sim_runner.h"
 
@@ -21,14 +23,14 @@ TEST_F(KeysTest, ReadKeyNeverWaits) {
 }
 
 TEST_F(KeysTest, KeysArriveInOrderWithTheirTexts) {
-  machine.PressKey(ExtendedKey(kScanUp));
-  machine.PressKey("\x1b");
+  machine.PressKey(kUpKey);
+  machine.PressKey(kEscapeKey);
   machine.PressKey("a");
   const std::string up = ReadKey();
   ASSERT_EQ(up.size(), 2u);
   EXPECT_EQ(up[0], '\0');
   EXPECT_EQ(up[1], 72);
-  EXPECT_EQ(ReadKey(), "\x1b");
+  EXPECT_EQ(ReadKey(), kEscapeKey);
   EXPECT_EQ(ReadKey(), "a");
   EXPECT_EQ(ReadKey(), "");
 }
@@ -62,13 +64,13 @@ TEST_F(KeysTest, ReadingsTenMillisecondsApartAreEqualWithinATick) {
 }
 
 TEST(Clock, NoonReadsTwelveHours) {
-  SimMachine machine(StartTickOf(12 * 3600) * kCyclesPerClockTick);
+  TestMachine machine(ClockTickStartCycles(StartTickOf(12 * 3600)));
   System sys(machine);
   EXPECT_NEAR(ClockSeconds(), 43200.0f, 0.06f);
 }
 
 TEST(Clock, WrapsAtMidnight) {
-  SimMachine machine(StartTickOf(86399.80) * kCyclesPerClockTick);
+  TestMachine machine(ClockTickStartCycles(StartTickOf(86399.80)));
   System sys(machine);
   EXPECT_GT(ClockSeconds(), 86399.7f);
   machine.AdvanceTo(machine.NowCycles() + 10 * kCyclesPerClockTick);
@@ -83,8 +85,7 @@ TEST_F(KeysTest, SleepSecondsCountsTicks) {
   for (Case c : {Case{1, 18}, {2, 36}, {5, 91}, {3, 55}}) {
     // Called exactly on a tick and a third of a tick after one: the next tick counts first.
     for (uint64_t offset : {uint64_t{0}, kCyclesPerClockTick / 3}) {
-      const uint64_t base = machine.NowCycles() / kCyclesPerClockTick * kCyclesPerClockTick +
-                            kCyclesPerClockTick + offset;
+      const uint64_t base = NextClockTickCycles(machine.NowCycles()) + offset;
       machine.AdvanceTo(base);
       SleepSeconds(c.n);
       const uint64_t end = machine.NowCycles();

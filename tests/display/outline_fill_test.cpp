@@ -16,7 +16,7 @@
 #include "display/screen.h"
 #include "display/system.h"
 #include "display/trace.h"
-#include "machine/png_writer.h"
+#include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/support/sim_fixture.h"
 #include "display/number_text.h"
@@ -135,7 +135,6 @@ TEST_F(OutlineFillTest, TheMainMenusGlass) {
 // The emblems of the card faces, as the face draws them, on a grey face laid on a green
 // table so that a black fill escaping the face would show.
 void DrawEmblem(int suit, int x, int y) {
-  const float DEG = Sys().DEG;
   switch (suit) {
     case 0:
       DrawCommands("BM" + T(x + 35) + "," + T(y + 35));

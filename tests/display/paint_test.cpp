@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "display/raster.h"
 #include "display/screen.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/support/sim_fixture.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cards/deck.h"
-#include "display/clock.h"
+#include "display/random.h"
 #include "display/keyboard.h"
 #include "display/raster.h"
 #include "display/screen.h"

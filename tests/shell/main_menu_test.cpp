@@ -14,8 +14,6 @@
 namespace quafflin {
 namespace {
 
-const std::string kUp = ExtendedKey(kScanUp);
-const std::string kDown = ExtendedKey(kScanDown);
 const std::string kMarkerPrint = "\"\\x10\"";
 
 class MainMenuTest : public ShellTest {
@@ -41,7 +39,7 @@ class MainMenuTest : public ShellTest {
   // the keys wait in the buffer for it), or is "EXIT" itself (and then Escape ends the closing
   // screen). The last key comes late enough for the closing screen to be waiting for it.
   void LeaveAt(double at_s) {
-    PressKeys(at_s, {"\r", kEscapeKey, kUp, "\r"});
+    PressKeys(at_s, {kEnterKey, kEscapeKey, kUpKey, kEnterKey});
     PressAt(at_s + 8, " ");
   }
   // A copy of the visible page at a moment.
@@ -171,20 +169,20 @@ TEST_P(MainMenuMarkerTest, MovesWithWrapAndOneBeepPerMove) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainMenuMarkerTest,
     ::testing::Values(
-        MarkerCase{"DownOnce", {kDown}, 7, 1},
-        MarkerCase{"UpFromTheFirstItemWrapsToExit", {kUp}, 13, 1},
-        MarkerCase{"DownFromExitWrapsToTheFirstItem", {kUp, kDown}, 6, 2},
-        MarkerCase{"AllTheWayDownAndRound", {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 7, 9},
-        MarkerCase{"UpTwice", {kUp, kUp}, 12, 2},
+        MarkerCase{"DownOnce", {kDownKey}, 7, 1},
+        MarkerCase{"UpFromTheFirstItemWrapsToExit", {kUpKey}, 13, 1},
+        MarkerCase{"DownFromExitWrapsToTheFirstItem", {kUpKey, kDownKey}, 6, 2},
+        MarkerCase{"AllTheWayDownAndRound", {kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey}, 7, 9},
+        MarkerCase{"UpTwice", {kUpKey, kUpKey}, 12, 2},
         MarkerCase{"OtherKeysDoNothing",
-                   {"\x1b", "a", "7", " ", ExtendedKey(kScanLeft), ExtendedKey(kScanRight), ExtendedKey(59)},
+                   {kEscapeKey, "a", "7", " ", kLeftKey, kRightKey, ExtendedKey(59)},
                    6, 0},
-        MarkerCase{"OtherKeysBetweenMoves", {kDown, "\x1b", ExtendedKey(kScanLeft), kDown}, 8, 2}),
+        MarkerCase{"OtherKeysBetweenMoves", {kDownKey, kEscapeKey, kLeftKey, kDownKey}, 8, 2}),
     [](const ::testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainMenuTest, MovesBeepBackToBack) {
-  PressAt(1, kDown);
-  PressAt(1, kDown);
+  PressAt(1, kDownKey);
+  PressAt(1, kDownKey);
   LeaveAt(2);
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);
@@ -207,10 +205,10 @@ TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
     SCOPED_TRACE("item " + std::to_string(item));
     events.clear();
     const double start = ElapsedSeconds();
-    double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDown));
-    PressAt(t, "\r");
+    double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDownKey));
+    PressAt(t, kEnterKey);
     // Escape leaves the game at its first wait; the up arrow then waits for the menu.
-    PressKeys(t + 0.4, {kEscapeKey, kUp, "\r"});
+    PressKeys(t + 0.4, {kEscapeKey, kUpKey, kEnterKey});
     PressAt(t + 8, " ");
     Page redrawn;
     on_event = [&redrawn](const TracedEvent& e) {
@@ -222,7 +220,7 @@ TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
 
     EXPECT_EQ(Count(heading), 2u) << "drawn once, and again after the game";
     EXPECT_EQ(MarkerRows(redrawn), std::vector<int>{6});
-    EXPECT_EQ(Count("tone "), static_cast<size_t>(item - 1) + 1);
+    EXPECT_EQ(Count("tone 500 3"), static_cast<size_t>(item - 1) + 1);
     // The up arrow after the game goes from item 1 to "EXIT" (it may have been waiting, so
     // order the events, not their moments).
     ASSERT_EQ(Count("print 13 19 " + kMarkerPrint), 1u);
@@ -237,7 +235,7 @@ TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
 }
 
 TEST_F(MainMenuTest, ExitGoesStraightToTheClosingScreen) {
-  PressKeys(1, {kUp, "\r"});
+  PressKeys(1, {kUpKey, kEnterKey});
   PressAt(3, "q");
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);

@@ -22,7 +22,7 @@ class TitleSequenceTest : public ShellTest {
   // As the program starts it: drawing on page 1 while page 0 is shown.
   void RunTitle() {
     SetScreenMode(Mode640x350, 1, 0);
-    TitleSequence();
+    TitleSequence(joystick_sprite);
   }
   // The notes of the title loop, in the order the loop asked for them.
   std::vector<std::string> LoopNotes() const {
@@ -32,6 +32,8 @@ class TitleSequenceTest : public ShellTest {
     }
     return notes;
   }
+
+  BlockImage joystick_sprite;
 };
 
 // Where the sprite stands on the visible page: the leftmost lit column of its rows.
@@ -54,7 +56,7 @@ TEST_F(TitleSequenceTest, SpriteSlidesInTwentySevenStepsOfTenPixels) {
     lefts.push_back(left);
     // Past the first frame the sprite is captured: the shown block is exactly it, and
     // nothing else is lit in its rows.
-    const BlockImage& sprite = Sys().joystick_sprite;
+    const BlockImage& sprite = joystick_sprite;
     if (sprite.width == 0 || left < 0) return;
     for (int y = 64; y <= 220; ++y) {
       for (int x = 0; x < shown.width; ++x) {
@@ -71,8 +73,8 @@ TEST_F(TitleSequenceTest, SpriteSlidesInTwentySevenStepsOfTenPixels) {
   for (int x = 10; x <= 270; x += 10) expected.push_back(x);
   EXPECT_EQ(lefts, expected);
   EXPECT_TRUE(frames_match_sprite);
-  EXPECT_EQ(Sys().joystick_sprite.width, 101);
-  EXPECT_EQ(Sys().joystick_sprite.height, 157);
+  EXPECT_EQ(joystick_sprite.width, 101);
+  EXPECT_EQ(joystick_sprite.height, 157);
 
   // Each frame waits 0.1 s on a clock that steps once a tick: two ticks, now and then three.
   const auto copies = Events("copy 1 0");
@@ -270,17 +272,17 @@ TEST_P(TitleEarlyKeyTest, EndsTheTitleAfterItsFirstNote) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, TitleEarlyKeyTest,
     ::testing::Values(EarlyKeyCase{"SpaceDuringTheSprite", 1.0, " "},
-                      EarlyKeyCase{"ArrowDuringTheSprite", 0.5, ExtendedKey(kScanUp)},
+                      EarlyKeyCase{"ArrowDuringTheSprite", 0.5, kUpKey},
                       EarlyKeyCase{"FunctionKeyDuringTheMakersLine", 3.5, ExtendedKey(59)},
-                      EarlyKeyCase{"EscapeDuringTheMakersTune", 5.0, "\x1b"},
-                      EarlyKeyCase{"EnterBeforeTheStart", 0.0, "\r"}),
+                      EarlyKeyCase{"EscapeDuringTheMakersTune", 5.0, kEscapeKey},
+                      EarlyKeyCase{"EnterBeforeTheStart", 0.0, kEnterKey}),
     [](const ::testing::TestParamInfo<EarlyKeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TitleSequenceTest, SecondEarlyKeyStaysForTheMenu) {
   PressAt(1, "x");
-  PressAt(2, ExtendedKey(kScanDown));
+  PressAt(2, kDownKey);
   RunTitle();
-  EXPECT_EQ(ReadKey(), ExtendedKey(kScanDown));
+  EXPECT_EQ(ReadKey(), kDownKey);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "display/keyboard.h"
+#include "display/music.h"
+#include "display/system.h"
+#include "machine/sim_machine.h"
 #include "tools/sim_script.h"
 
 namespace quafflin {
@@ -121,11 +130,11 @@ TEST(SimScript, KeyNames) {
     std::string text;
   };
   const Case cases[] = {
-      {"enter", "\r"},          {"esc", "\x1b"},          {"space", " "},
+      {"enter", kEnterKey},      {"esc", kEscapeKey},          {"space", " "},
       {"tab", "\t"},            {"backspace", "\b"},      {"a", "a"},
       {"7", "7"},               {"?", "?"},               {"code:0", std::string(1, '\0')},
-      {"code:27", "\x1b"},      {"up", std::string("\0H", 2)}, {"down", std::string("\0P", 2)},
-      {"left", std::string("\0K", 2)}, {"right", std::string("\0M", 2)},
+      {"code:27", kEscapeKey},  {"up", kUpKey},           {"down", kDownKey},
+      {"left", kLeftKey},       {"right", kRightKey},
       {"f1", std::string("\0;", 2)},   {"f10", std::string("\0D", 2)},
       {"del", std::string("\0S", 2)},  {"scan:59", std::string("\0;", 2)},
   };
@@ -166,6 +175,151 @@ TEST(SimBinary, UnreadableScriptFileIsStatus2) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// --- every way a run can go wrong: one line, the right status -----------------------------------
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+// Runs the runner's binary in `dir` with `args`, as a user would (no shell in between).
+Outcome RunBinary(const fs::path& dir, const std::vector<std::string>& args) {
+  const fs::path err_path = dir / "stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(QUAFFLIN_SIM_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QUAFFLIN_SIM_PATH, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome out;
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(err_path, std::ios::binary);
+  out.err.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(err_path);
+  return out;
+}
+
+class SimRunnerRefusesTest : public SimRunnerTest {};
+
+TEST_F(SimRunnerRefusesTest, EachFaultIsOneLineWithItsStatus) {
+  // Files that take no writes, and a script file for each shape of text.
+  fs::create_symlink("/dev/full", dir / "full.png");
+  fs::create_symlink("/dev/full", dir / "full.pgm");
+  fs::create_symlink("/dev/full", dir / "full.wav");
+  fs::create_directory(dir / "folder.png");
+  std::ofstream(dir / "empty.txt").flush();
+  std::ofstream(dir / "comments.txt") << "# only a comment\n\n";
+  std::ofstream(dir / "binary.txt", std::ios::binary) << std::string("wait 1\n\x01\xfe\x7f", 10);
+  std::ofstream(dir / "huge.txt") << std::string(10 << 20, 'x');
+  const std::string to_the_end = "wait 8 space wait 1 up wait 0.5 enter wait 1 space wait 2";
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;   // a part of the one line on standard error
+    bool runs;             // whether the program runs at all (writing the trace)
+  };
+  const Case cases[] = {
+      // Files that fail while the run writes them.
+      {{"--trace", "/dev/full", "--keys", "wait 1"}, kSimIncomplete,
+       "--trace: cannot write /dev/full: No space left on device", true},
+      {{"--keys", "wait 1 shot full.png"}, kSimIncomplete,
+       "script line 1: step 'shot': cannot write full.png: No space left on device", true},
+      {{"--keys", "wait 1 shot full.pgm"}, kSimIncomplete, "cannot write full.pgm: No space", true},
+      {{"--wav", "full.wav", "--keys", "wait 1"}, kSimIncomplete,
+       "--wav: cannot write full.wav: No space left on device", true},
+      // A shot the program never reached.
+      {{"--keys", to_the_end + "\nshot late.png"}, kSimIncomplete,
+       "script line 2: step 'shot' at 12.500 s: the program had ended at 10.500 s", true},
+      // Files found unwritable before anything runs.
+      {{"--keys", "wait 1 shot no/such/folder/a.png"}, kSimBadUsage,
+       "script line 1: step 'shot': cannot write no/such/folder/a.png: No such file", false},
+      {{"--keys", "wait 1 shot folder.png"}, kSimBadUsage, "cannot write folder.png: it is a folder",
+       false},
+      {{"--wav", "no/such/folder/a.wav", "--keys", "wait 1"}, kSimBadUsage,
+       "--wav: cannot write no/such/folder/a.wav: No such file", false},
+      {{"--wav", "a.wav", "--keys", "wait 3601"}, kSimBadUsage,
+       "--wav records at most 3600 s of sound, and the script runs for 3601.000 s", false},
+      // An option without its value does not take the next option as one.
+      {{"--trace", "--keys", "wait 1"}, kSimBadUsage, "--trace needs a file name, not the option --keys",
+       false},
+      {{"--wav", "--trace", "t.txt", "--keys", "wait 1"}, kSimBadUsage,
+       "--wav needs a file name, not the option --trace", false},
+      {{"--keys"}, kSimBadUsage, "--keys needs a script", false},
+      // No steps, however the script is given.
+      {{"--keys", ""}, kSimBadUsage, "--keys: the script has no steps", false},
+      {{"--keys", " # nothing\n"}, kSimBadUsage, "--keys: the script has no steps", false},
+      {{"empty.txt"}, kSimBadUsage, "empty.txt: the script has no steps", false},
+      {{"comments.txt"}, kSimBadUsage, "comments.txt: the script has no steps", false},
+      {{"."}, kSimBadUsage, "cannot read the script file .: it is a folder", false},
+      // Times of day: two digits each, nothing around them.
+      {{"--start", " 1:00:00", "--keys", "wait 1"}, kSimBadUsage, "not ' 1:00:00'", false},
+      {{"--start", "+1:+0:+0", "--keys", "wait 1"}, kSimBadUsage, "not '+1:+0:+0'", false},
+      {{"--start", "1:2:3", "--keys", "wait 1"}, kSimBadUsage, "not '1:2:3'", false},
+      {{"--start", "12:00:00.5", "--keys", "wait 1"}, kSimBadUsage, "not '12:00:00.5'", false},
+      {{"--start", "12:00:00 ", "--keys", "wait 1"}, kSimBadUsage, "not '12:00:00 '", false},
+      {{"--start", "24:00:00", "--keys", "wait 1"}, kSimBadUsage, "not '24:00:00'", false},
+      {{"--seed", " 5", "--keys", "wait 1"}, kSimBadUsage, "--seed wants a number, not ' 5'", false},
+      // What the user gave is shown escaped and cut short.
+      {{"binary.txt"}, kSimBadUsage, "binary.txt: script line 2: step '\\x01\\xFE\\x7F': unknown step",
+       false},
+      {{"huge.txt"}, kSimBadUsage, "step '" + std::string(40, 'x') + "...': unknown step", false},
+      {{"--start", std::string("\x1b[2J", 4), "--keys", "x"}, kSimBadUsage, "not '\\x1B[2J'", false},
+      {{"--frobnicate\x01", "--keys", "x"}, kSimBadUsage, "unknown option --frobnicate\\x01", false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a.substr(0, 60) + "] ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "--trace") == args.end()) {
+      args.insert(args.begin(), {"--trace", "trace.txt"});
+    }
+    const Outcome out = RunBinary(dir, args);
+    EXPECT_EQ(out.status, c.status) << out.err;
+    EXPECT_NE(out.err.find(c.message), std::string::npos) << out.err;
+    EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 1) << out.err;
+    EXPECT_LT(out.err.size(), 200u);
+    const bool ran = fs::exists(dir / "trace.txt");
+    if (std::find(c.args.begin(), c.args.end(), "--trace") == c.args.end()) {
+      EXPECT_EQ(ran, c.runs) << "whether anything ran";
+    }
+    EXPECT_FALSE(fs::exists(dir / "--keys")) << "an option taken as a file name";
+    fs::remove(dir / "trace.txt");
+    fs::remove(dir / "a.wav");
+    fs::remove(dir / "late.png");
+  }
+}
+
+TEST_F(SimRunnerRefusesTest, AWrittenTraceIsWholeAndAShotBeforeTheEndIsTaken) {
+  const Outcome out = RunBinary(
+      dir, {"--trace", "t.txt", "--keys",
+            "wait 8 space wait 1 up wait 0.5 enter wait 1 shot close.png space until-exit"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.err, "");
+  EXPECT_TRUE(fs::exists(dir / "close.png"));
+  const std::string trace = Slurp(Path("t.txt"));
+  EXPECT_TRUE(trace.ends_with("10.500 exit 0\n")) << trace.substr(trace.size() - 100);
+}
+
+TEST(SimMachineSpeakerLog, KeptOnlyWhenAsked) {
+  for (bool keep : {true, false}) {
+    SimMachine machine(0);
+    System sys(machine);
+    machine.KeepSpeakerLog(keep);
+    SoundTone(440, 2);
+    machine.AdvanceTo(kTimerHz);
+    EXPECT_EQ(machine.SpeakerLog().empty(), !keep);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-#include "machine/png_writer.h"
+#include "tools/png_writer.h"
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <vector>
+
+#include "tools/sim_script.h"
 
 namespace quafflin {
 namespace {
@@ -23,49 +26,57 @@ Frame FrameOf(const ShownPicture& pic) {
   return f;
 }
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
+std::string CannotWrite(const std::string& path, int error_number) {
+  return "cannot write " + ShownWord(path) + ": " + std::strerror(error_number);
+}
+
+// Flushes and closes `f`; false with the reason when any write of the file failed.
+bool Finish(FILE* f, bool written, const std::string& path, std::string* error) {
+  int saved = written ? 0 : (errno != 0 ? errno : EIO);
+  if (std::fflush(f) != 0 && saved == 0) saved = errno;
+  if (std::ferror(f) && saved == 0) saved = EIO;
+  if (std::fclose(f) != 0 && saved == 0) saved = errno;
+  if (saved == 0) return true;
+  *error = CannotWrite(path, saved);
+  return false;
+}
 
 }  // namespace
 
 bool WritePgm(const std::string& path, const ShownPicture& picture, std::string* error) {
   Frame f = FrameOf(picture);
-  std::unique_ptr<FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
+  FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
-    *error = "cannot write " + path;
+    *error = CannotWrite(path, errno);
     return false;
   }
-  std::fprintf(out.get(), "P5\n%d %d\n15\n", f.width, f.height);
   const size_t n = static_cast<size_t>(f.width) * f.height;
-  if (std::fwrite(f.pixels, 1, n, out.get()) != n) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  const bool written = std::fprintf(out, "P5\n%d %d\n15\n", f.width, f.height) > 0 &&
+                       std::fwrite(f.pixels, 1, n, out) == n;
+  return Finish(out, written, path, error);
 }
 
 bool WritePng(const std::string& path, const ShownPicture& picture, std::string* error) {
   Frame f = FrameOf(picture);
-  std::unique_ptr<FILE, FileCloser> out(std::fopen(path.c_str(), "wb"));
+  FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
-    *error = "cannot write " + path;
+    *error = CannotWrite(path, errno);
     return false;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    *error = "out of memory writing " + path;
+    std::fclose(out);
+    *error = "out of memory writing " + ShownWord(path);
     return false;
   }
   std::vector<uint8_t> row(static_cast<size_t>(f.width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    *error = "cannot write " + path;
-    return false;
+    return Finish(out, false, path, error);
   }
-  png_init_io(png, out.get());
+  png_init_io(png, out);
   png_set_IHDR(png, info, f.width, f.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -81,7 +92,7 @@ bool WritePng(const std::string& path, const ShownPicture& picture, std::string*
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return Finish(out, true, path, error);
 }
 
 }  // namespace quafflin

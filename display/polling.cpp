@@ -1,0 +1,45 @@
+#include "display/polling.h"
+
+#include "display/keyboard.h"
+#include "display/screen.h"
+#include "display/system.h"
+
+namespace quafflin {
+
+bool PumpMachine() {
+  auto& s = Sys();
+  bool news = false;
+  while (auto key = s.machine.TakeKey()) {
+    ++s.keys.presses;
+    // A full buffer drops the key, as the PC does; the press still counts as one.
+    if (s.keys.keys.size() < kTypeAheadKeys) s.keys.keys.push_back(std::move(*key));
+    news = true;
+  }
+  s.machine.Show(VisiblePicture());
+  const uint64_t tick = ClockTickOf(s.machine.NowCycles());
+  if (tick != s.poll.last_tick) {
+    s.poll.last_tick = tick;
+    news = true;
+  }
+  return news;
+}
+
+void PollIdle(uint64_t wake_cycles) {
+  auto& s = Sys();
+  if (PumpMachine()) {
+    s.poll.quiet_polls = 0;
+    return;
+  }
+  if (++s.poll.quiet_polls >= 2) s.machine.Idle(wake_cycles);
+}
+
+void NoteProgramWork() { Sys().poll.quiet_polls = 0; }
+
+void WaitStep(uint64_t wake_cycles) {
+  auto& s = Sys();
+  PumpMachine();
+  s.machine.Idle(wake_cycles);
+  s.poll.quiet_polls = 0;
+}
+
+}  // namespace quafflin

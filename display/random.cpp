@@ -1,0 +1,25 @@
+#include "display/random.h"
+
+#include <bit>
+
+#include "display/system.h"
+
+namespace quafflin {
+
+// A full-period generator on 24 bits (multiplier 1 mod 4, odd increment); the program
+// only ever uses the leading bits, as a fraction.
+float RandomUnit() {
+  auto& r = Sys().random;
+  r.state = (r.state * 0x5DEECDu + 0x3C6EF3u) & 0xFFFFFFu;
+  return static_cast<float>(r.state) / 16777216.0f;
+}
+
+void SeedRandom(double seed) {
+  uint64_t bits = std::bit_cast<uint64_t>(seed);
+  bits ^= bits >> 33;
+  bits *= 0xFF51AFD7ED558CCDULL;
+  bits ^= bits >> 29;
+  Sys().random.state = static_cast<uint32_t>(bits) & 0xFFFFFFu;
+}
+
+}  // namespace quafflin
