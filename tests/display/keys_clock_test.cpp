@@ -42,6 +42,22 @@ TEST_F(KeysTest, TheTypeAheadBufferHoldsFifteenKeys) {
   EXPECT_EQ(got, "abcdefghijklmno");
 }
 
+// A busy loop of ReadKey and ClockSeconds, as the games' waits are, gets each key at the
+// moment it is pressed, and a key that already waits costs it no time either: a poll that
+// hands over a key has found something and does not idle.
+TEST_F(KeysTest, APollingLoopGetsKeysWhenTheyArrive) {
+  const uint64_t mid_tick = kNoonCycles + 3 * kCyclesPerClockTick + kCyclesPerClockTick / 3;
+  machine.PressKeyAt(mid_tick, "a");
+  machine.PressKeyAt(mid_tick, "\x1b");
+  std::vector<std::pair<std::string, uint64_t>> got;
+  while (got.size() < 2) {
+    const std::string key = ReadKey();
+    ClockSeconds();
+    if (!key.empty()) got.push_back({key, machine.NowCycles()});
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"a", mid_tick}, {"\x1b", mid_tick}}));
+}
+
 TEST_F(KeysTest, ClockStepsOncePerTick) {
   // Just before and at each of a few tick boundaries.
   const float first = ClockSeconds();

@@ -197,8 +197,8 @@ TEST_F(MainMenuTest, MovesBeepBackToBack) {
   EXPECT_EQ(beeps[1].cycle - beeps[0].cycle, 2 * 99 * kCyclesPerPlayerTick);
 }
 
-// Enter on a game starts it at once; when it returns the menu is drawn anew with the marker
-// on item 1, whichever item was chosen.
+// Enter on a game starts it at once; when it returns, at its end or on Escape, the menu is
+// drawn anew with the marker on item 1, whichever item was chosen.
 TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
   const std::string heading = "print 4 19 \"TODAY'S SPECIALS\"";
   for (int item = 1; item <= 7; ++item) {
