@@ -192,8 +192,7 @@ TEST_F(CardFaceTest, AFaceReplacesTheOneUnderItAndTheNameIsTheLastRank) {
   EXPECT_EQ(CardName(), "QUEEN");
 }
 
-// Part of the table: a card half off the page is clipped like any drawing, and its fill
-// stays on its own side of the edge.
+// A card half off the page is clipped like any drawing, and its fill stops at the edge.
 TEST_F(CardFaceTest, ACardPastTheRightEdgeIsClipped) {
   SetScreenMode(Mode640x350, 0, 0);
   FillBox(0, 0, 639, 349, kTable);

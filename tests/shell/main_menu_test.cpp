@@ -34,13 +34,15 @@ class MainMenuTest : public ShellTest {
     }
     return from_s;
   }
-  // Afterwards: reach "EXIT" and leave, whatever item is marked. Enter either starts a game,
-  // which Escape leaves at its first wait (the menu comes back on item 1, up marks "EXIT", and
-  // the keys wait in the buffer for it), or is "EXIT" itself (and then Escape ends the closing
-  // screen). The last key comes late enough for the closing screen to be waiting for it.
-  void LeaveAt(double at_s) {
-    PressKeys(at_s, {kEnterKey, kEscapeKey, kUpKey, kEnterKey});
-    PressAt(at_s + 8, " ");
+  // Afterwards: move the marker from its row to "EXIT" without starting a game (up from the
+  // first item, else down), Enter, and a key for the closing screen.
+  void LeaveAt(double at_s, int marker_row = 6) {
+    std::vector<std::string> keys;
+    if (marker_row == 6) keys.push_back(kUpKey);
+    for (int row = marker_row; row > 6 && row < 13; ++row) keys.push_back(kDownKey);
+    keys.push_back(kEnterKey);
+    keys.push_back(" ");
+    PressKeys(at_s, keys);
   }
   // A copy of the visible page at a moment.
   void SnapshotAt(double at_s, Page* out) {
@@ -141,7 +143,7 @@ TEST_P(MainMenuMarkerTest, MovesWithWrapAndOneBeepPerMove) {
   const double end = PressKeys(1, c.keys);
   Page after;
   SnapshotAt(end, &after);
-  LeaveAt(end + 0.5);
+  LeaveAt(end + 0.5, c.row);
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);
 
@@ -183,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainMenuTest, MovesBeepBackToBack) {
   PressAt(1, kDownKey);
   PressAt(1, kDownKey);
-  LeaveAt(2);
+  LeaveAt(2, 8);
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);
   std::vector<SpeakerChange> beeps;
