@@ -7,13 +7,12 @@
 #include <deque>
 #include <string>
 
+#include "cards/card_face.h"
 #include "cards/deck.h"
-#include "display/circle.h"
 #include "display/draw_commands.h"
 #include "display/keyboard.h"
 #include "display/music.h"
 #include "display/number_text.h"
-#include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
 #include "display/trace.h"
@@ -36,11 +35,6 @@ constexpr int kStackX = 10;
 constexpr int kStackStep = 45;
 // Five cards fit on the page; a longer chain shows its newest five (see PutOnStack).
 constexpr int kStackRoom = 5;
-
-constexpr std::array<const char*, 13> kRankLabels = {"2", "3", "4", "5", "6", "7", "8",
-                                                     "9", "10", "J", "Q", "K", "A"};
-constexpr std::array<const char*, 13> kRankNames = {"2", "3", "4", "5",    "6",     "7",    "8",
-                                                    "9", "10", "JACK", "QUEEN", "KING", "ACE"};
 
 int RankOf(int card) { return (card - 1) / 4; }
 int SuitOf(int card) { return (card - 1) % 4; }
@@ -74,45 +68,20 @@ const char* MessageFor(const std::array<bool, kPlayers>& drinks) {
 }
 
 // The face on the card back that the slide left upright: grey inside the white outline, the
-// rank labels, then the suit emblem.
+// rank labels, then the suit emblem, as every card game's faces look.
 void TurnCardFaceUp(int card) {
+  FillBox(kCardX + 1, kCardY + 1, kCardX + 69, kCardY + 119, 7);
+  const int rank = RankOf(card);
+  const int suit = SuitOf(card);
+  const std::string& label = RankLabel(rank);
+  GPRINT(kCardX + 5, kCardY + 5, label, SuitColour(suit));
+  // The lower label ends at the same column whatever its width.
+  GPRINT(kCardX + (label == "10" ? 49 : 57), kCardY + 103, label, SuitColour(suit));
+  SetCardName(RankName(rank));
+  DrawCardEmblem(kCardX, kCardY, suit);
   if (Tracing()) {
     TraceEvent("card " + std::to_string(kCardX) + " " + std::to_string(kCardY) + " " +
                std::to_string(card));
-  }
-  FillBox(301, 131, 369, 249, 7);
-  const int rank = RankOf(card);
-  const int suit = SuitOf(card);
-  const int letter_colour = suit <= 1 ? 4 : 0;
-  const std::string label = kRankLabels[rank];
-  GPRINT(305, 135, label, letter_colour);
-  // The lower label ends at the same column whatever its width.
-  GPRINT(label == "10" ? 349 : 357, 233, label, letter_colour);
-  SetCardName(kRankNames[rank]);
-
-  switch (suit) {
-    case 0:  // diamonds
-      DrawCommands("BM335,165 C4 G15 D20 F15 E15 U20 H15 BD1 P4,4");
-      break;
-    case 1:  // hearts: two sides meeting at the point, two lobes, filled
-      DrawLine(335, 215, 320, 180, 4);
-      DrawLine(335, 215, 350, 180, 4);
-      DrawCircle(328, 180, 16, 4, 0, 180 * DEG, 2);
-      DrawCircle(342, 180, 16, 4, 0, 180 * DEG, 2);
-      PaintRegion(335, 210, 4, 4);
-      break;
-    case 2:  // clubs: the stem and straight edges leave three gaps, closed by the lobes
-      DrawCommands("BM330,215 C0 R10 U10 R5 BU20 L5 U15 BL10 D15 L5 BD20 R5 D10");
-      DrawCircle(335, 170, 5, 0, 0, 180 * DEG);
-      DrawCircle(345, 195, 10, 0, 270 * DEG, 90 * DEG, 2);
-      DrawCircle(325, 195, 10, 0, 90 * DEG, 270 * DEG, 2);
-      PaintRegion(331, 214, 0, 0);
-      break;
-    default:  // spades: stem and base, under a dome
-      DrawCommands("BM320,200 C0 R10 D15 R10 U15 R10 U5 BL30 D5");
-      DrawCircle(335, 195, 30, 0, 0, 180 * DEG, 2);
-      PaintRegion(335, 195, 0, 0);
-      break;
   }
 }
 

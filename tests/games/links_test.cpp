@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cards/card_face.h"
 #include "cards/deck.h"
-#include "display/clock.h"
+#include "display/draw_commands.h"
 #include "display/keyboard.h"
+#include "display/random.h"
 #include "display/screen.h"
+#include "games/card_table.h"
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
@@ -286,6 +289,23 @@ INSTANTIATE_TEST_SUITE_P(
                       GameCase{"AChainOfSixAndEveryMessage", 82, 6},
                       GameCase{"AChainOfNine", 254, 9}),
     [](const ::testing::TestParamInfo<GameCase>& info) { return std::string(info.param.name); });
+
+// A game deals the whole deck, so one game shows every face: each is the card as every card
+// game paints it on a back at (300, 130), labels, emblem and all.
+TEST_F(LinksTest, EveryFaceIsTheCardOnItsBack) {
+  ASSERT_EQ(Play(7), 0);
+  const std::vector<int> deals = Deals();
+  ASSERT_EQ(shown.size(), 52u);
+  SetScreenMode(Mode640x350, 0, 0);
+  for (size_t i = 0; i < deals.size(); ++i) {
+    ClearScreen();
+    DrawCommands("BM300,130");
+    DrawCommands(CardBackCommands());
+    DrawCard(300, 130, deals[i]);
+    EXPECT_TRUE(SamePixels(Cut(VisiblePage(), 300, 130, 71, 121), Cut(shown[i], 300, 130, 71, 121)))
+        << "card " << deals[i];
+  }
+}
 
 // The slide: 19 frames, the card's corner 10 pixels further left in each, from lying on its
 // side at x = 480 to upright at (300, 130)-(370, 250); each frame shown at the next clock
