@@ -237,8 +237,6 @@ class Driver {
       } else {
         BeginVisit(marker_);
       }
-    } else if (screen_ == Screen::kTitle) {
-      // The title's tune loop ends with the first key it reads; the menu follows.
     }
   }
 
