@@ -10,6 +10,8 @@
 
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
+#include "machine/sim_machine.h"
+#include "machine/synth.h"
 #include "machine/web_keys.h"
 
 // The page's side (web/page.js): `QuafflinPage` draws, sizes the canvas, shows the overlays
@@ -23,9 +25,15 @@ EM_JS(double, WebLocalMsOfDay, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
-EM_JS(void, WebAttach, (void* machine, char* key_name, int key_name_size), {
-  QuafflinPage.attach(Module, machine, key_name, key_name_size);
+// Returns whether the page has sound.
+EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
+  return QuafflinPage.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
 });
+
+// The speaker rested after a while of silence: the page lets its audio rest too (no work at
+// all for the browser), and wakes it for the next note.
+EM_JS(void, WebSoundRest, (), { QuafflinPage.soundRest(); });
+EM_JS(void, WebSoundWake, (), { QuafflinPage.soundWake(); });
 
 // Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize); the
 // browser runs its handlers meanwhile.
@@ -65,6 +73,39 @@ uint64_t CyclesOfMs(double ms) {
   return us / 1000000 * kTimerHz + us % 1000000 * kTimerHz / 1000000;
 }
 
+// The speaker's changes played back to the synthesis: its tick k is the cycle base + 2048 k,
+// the player's own tick boundaries, so each change sounds at its cycle.
+class TimelinePlayback : public TonePlayer {
+ public:
+  explicit TimelinePlayback(std::deque<SpeakerChange>& timeline, uint64_t base_cycles)
+      : timeline_(timeline), next_cycle_(base_cycles) {}
+  bool Running() const override { return true; }
+  void Tick() override {
+    while (!timeline_.empty() && timeline_.front().cycle <= next_cycle_) {
+      hz_ = timeline_.front().hz;
+      timeline_.pop_front();
+    }
+    next_cycle_ += kCyclesPerPlayerTick;
+  }
+  uint32_t SpeakerHz() const override { return hz_; }
+  uint64_t EntriesStarted() const override { return 0; }
+  uint32_t RemainingTicks() const override { return 0; }
+  uint64_t NextCycle() const { return next_cycle_; }
+  bool Sounding() const { return hz_ != 0; }
+
+ private:
+  std::deque<SpeakerChange>& timeline_;
+  uint64_t next_cycle_;
+  uint32_t hz_ = 0;
+};
+
+// How far behind the clock the sound may drift before it is placed again, and how long the
+// speaker stays silent before the page's audio rests.
+constexpr uint64_t kResyncCycles = kTimerHz / 4;
+constexpr uint64_t kRestCycles = kTimerHz;
+// Changes kept for the sound at most: a minute of the busiest tune.
+constexpr size_t kMaxTimeline = 1 << 16;
+
 }  // namespace
 
 struct WebMachine::Impl {
@@ -86,6 +127,22 @@ struct WebMachine::Impl {
 
   TonePlayer* player = nullptr;
   uint64_t next_player_tick = UINT64_MAX;  // while the player runs
+  uint64_t entries_seen = 0;
+
+  // Sound: the speaker's changes since the last piece the page played, rendered a piece at a
+  // time behind the clock by the band-limited synthesis.
+  bool has_sound = false;
+  bool sound_awake = false;
+  bool muted = false;
+  uint32_t speaker_hz = 0;
+  std::deque<SpeakerChange> timeline;
+  std::unique_ptr<SpeakerSynth> synth;
+  std::unique_ptr<TimelinePlayback> playback;
+  uint64_t sound_base_cycles = 0;   // the cycle of the synthesis's frame 0
+  uint64_t sound_frames = 0;        // frames rendered since then
+  uint64_t last_sound_cycles = 0;   // when the speaker last sounded
+  std::vector<int16_t> samples;
+  std::vector<float> out;
 
   uint64_t Now() const { return start_cycles + CyclesOfMs(WebNowMs() - origin_ms); }
 
@@ -131,16 +188,96 @@ struct WebMachine::Impl {
     present_pending = true;
   }
 
-  // The player keeps time by the clock: one tick for every 2048 cycles while it runs.
+  void SetSpeaker(uint64_t at, uint32_t hz) {
+    if (hz == speaker_hz) return;
+    speaker_hz = hz;
+    if (!sound_awake) return;
+    if (timeline.size() >= kMaxTimeline) timeline.pop_front();
+    timeline.push_back({at, hz});
+  }
+
+  // The player keeps time by the clock: one tick at every 2048th cycle while it runs, whoever
+  // looks first (a wait of the program, the page asking for sound).
   void TickPlayer() {
     if (player == nullptr || next_player_tick == UINT64_MAX) return;
     const uint64_t now = Now();
     while (next_player_tick <= now) {
-      if (!player->Running()) break;
+      const uint64_t at = next_player_tick;
+      if (!player->Running()) {
+        next_player_tick = UINT64_MAX;
+        SetSpeaker(at, 0);
+        return;
+      }
       player->Tick();
-      next_player_tick += kCyclesPerPlayerTick;
+      const bool running = player->Running();
+      SetSpeaker(at, running ? player->SpeakerHz() : 0);
+      next_player_tick = running ? at + kCyclesPerPlayerTick : UINT64_MAX;
     }
-    if (!player->Running()) next_player_tick = UINT64_MAX;
+  }
+
+  uint64_t CycleOfFrame(uint64_t frame) const {
+    return sound_base_cycles + frame / kSampleRate * kTimerHz + frame % kSampleRate * kTimerHz / kSampleRate;
+  }
+
+  // The next `frames` of sound, ending just before the clock's present, or null when the
+  // speaker has been silent long enough for the page's audio to rest.
+  const float* RenderSound(int frames) {
+    TickPlayer();
+    // A piece asked for while the page's audio goes to rest is silence.
+    if (!sound_awake) return nullptr;
+    const uint64_t now = Now();
+    const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
+    const uint64_t wanted_end = now;
+    const uint64_t end = synth ? CycleOfFrame(sound_frames + frames) : 0;
+    if (!synth || end + kResyncCycles < wanted_end || end > wanted_end + kResyncCycles) {
+      // (Re)placed on a tick boundary a piece behind the clock, or at the first change still
+      // to play, so that no change is cut short.
+      uint64_t base = wanted_end > piece_cycles ? wanted_end - piece_cycles : 0;
+      if (!timeline.empty()) base = std::min(base, timeline.front().cycle);
+      base -= base % kCyclesPerPlayerTick;
+      synth = std::make_unique<SpeakerSynth>();
+      synth->SetMuted(muted);
+      playback = std::make_unique<TimelinePlayback>(timeline, base);
+      sound_base_cycles = base;
+      sound_frames = 0;
+    }
+    samples.resize(frames);
+    out.resize(frames);
+    synth->Render(playback.get(), samples.data(), frames);
+    sound_frames += frames;
+    bool quiet = true;
+    for (int i = 0; i < frames; ++i) {
+      out[i] = samples[i] / 32768.0f;
+      quiet = quiet && samples[i] == 0;
+    }
+    if (!quiet || playback->Sounding() || !timeline.empty() || next_player_tick != UINT64_MAX) {
+      last_sound_cycles = now;
+    } else if (now - last_sound_cycles > kRestCycles) {
+      sound_awake = false;
+      synth.reset();
+      playback.reset();
+      WebSoundRest();
+      return nullptr;
+    }
+    return out.data();
+  }
+
+  void WakeSound(uint64_t now) {
+    if (!has_sound || sound_awake) return;
+    sound_awake = true;
+    last_sound_cycles = now;
+    timeline.clear();
+    if (speaker_hz != 0) timeline.push_back({now, speaker_hz});
+    WebSoundWake();
+  }
+
+  // Ends the program's wait when the player has taken a new entry or run dry.
+  bool PlayerNews() {
+    if (player == nullptr) return false;
+    const uint64_t entries = player->EntriesStarted();
+    if (entries == entries_seen) return false;
+    entries_seen = entries;
+    return true;
   }
 
   // When the entry now sounding ends, so that a wait for the tune ends with it.
@@ -170,6 +307,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_key(WebMachine::Impl* m, int ty
   return 1;
 }
 
+// The page's audio wants its next `frames` samples (mono, at kSampleRate): returns them, or
+// null when the speaker rests.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* quafflin_web_sound(WebMachine::Impl* m, int frames) {
+  if (frames <= 0 || frames > 65536) return nullptr;
+  const float* samples = m->RenderSound(frames);
+  if (m->PlayerNews()) {
+    EM_ASM({ if (QuafflinPage.wake) QuafflinPage.wake(); });
+  }
+  return samples;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_mute(WebMachine::Impl* m, int muted) {
+  m->muted = muted != 0;
+  if (m->synth) m->synth->SetMuted(m->muted);
+}
+
 // The canvas changed size: draw the picture again at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_resized(WebMachine::Impl* m) {
   if (m->have_picture) m->Present();
@@ -183,7 +336,8 @@ WebMachine::WebMachine() : impl_(std::make_unique<Impl>()) {
   m.origin_ms = WebNowMs();
   m.last_yield_ms = m.origin_ms;
   m.start_cycles = CyclesOfMs(ms_of_day);
-  WebAttach(&m, m.key_name, sizeof m.key_name);
+  m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name) != 0;
+  m.sound_awake = m.has_sound;
 }
 
 WebMachine::~WebMachine() = default;
@@ -226,12 +380,15 @@ void WebMachine::Show(const ShownPicture& picture) {
 void WebMachine::AttachPlayer(TonePlayer* player) {
   impl_->player = player;
   impl_->next_player_tick = UINT64_MAX;
+  impl_->entries_seen = player ? player->EntriesStarted() : 0;
 }
 
 void WebMachine::WakePlayer() {
   Impl& m = *impl_;
   if (m.next_player_tick != UINT64_MAX) return;
-  m.next_player_tick = (m.Now() / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
+  const uint64_t now = m.Now();
+  m.WakeSound(now);
+  m.next_player_tick = (now / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
 }
 
 void WebMachine::ReportFatal(std::string_view message) {

@@ -33,6 +33,9 @@ const QuafflinPage = (() => {
     startMs: 0,
     exitStatus: null,
     placement: null,
+    soundRecord: null,  // an array to collect what the page plays, piece by piece
+    soundRate: () => (Sound.context ? Sound.context.sampleRate : 0),
+    soundState: () => (Sound.context ? Sound.context.state : 'none'),
   };
 
   function ShowOverlay(text) {
@@ -153,6 +156,8 @@ const QuafflinPage = (() => {
     page.machine = machine;
     page.keyName = keyName;
     page.keyNameSize = keyNameSize;
+    if (page.muted) module._quafflin_web_mute(machine, 1);
+    return Sound.context !== null;
   };
   page.canvasWidth = () => screen.width;
   page.canvasHeight = () => screen.height;
@@ -200,27 +205,79 @@ const QuafflinPage = (() => {
     ShowOverlay(why + 'QUAFFLIN has ended. Click or press a key to start again.');
   };
 
-  // The speaker's sound through Web Audio: filled by the program's synthesis whenever the
-  // browser asks for the next piece.
+  // The speaker's sound through Web Audio. The program's synthesis renders each piece at
+  // 48 kHz when the browser asks for it (a script processor runs on the program's thread,
+  // which is where the synthesis lives); a context at another rate gets it resampled.
+  const kSynthRate = 48000;
+  const kPieceFrames = 2048;
   const Sound = {
     context: null,
     node: null,
-    gain: null,
+    resting: false,
     Open() {
       const AudioContext = window.AudioContext || window.webkitAudioContext;
       if (!AudioContext) return;
       try {
-        this.context = new AudioContext({ sampleRate: 48000 });
+        try {
+          this.context = new AudioContext({ sampleRate: kSynthRate, latencyHint: 'interactive' });
+        } catch (e) {
+          this.context = new AudioContext();
+        }
+        this.node = this.context.createScriptProcessor(kPieceFrames, 0, 1);
+        this.node.onaudioprocess = (e) => this.Fill(e.outputBuffer.getChannelData(0));
+        this.node.connect(this.context.destination);
+        if (this.context.state === 'suspended') this.context.resume().catch(() => {});
       } catch (e) {
         this.context = null;
+        this.node = null;
       }
     },
-    SetMuted(muted) {},
+    Fill(out) {
+      this.FillFromProgram(out);
+      if (page.soundRecord) page.soundRecord.push(Float32Array.from(out));
+    },
+    FillFromProgram(out) {
+      const rate = this.context.sampleRate;
+      const frames = rate === kSynthRate ? out.length : Math.ceil(out.length * kSynthRate / rate) + 1;
+      const at = page.machine ? page.module._quafflin_web_sound(page.machine, frames) : 0;
+      if (!at) {
+        out.fill(0);
+        return;
+      }
+      const samples = page.module.HEAPF32.subarray(at >> 2, (at >> 2) + frames);
+      if (rate === kSynthRate) {
+        out.set(samples);
+        return;
+      }
+      for (let i = 0; i < out.length; ++i) {
+        const x = i * kSynthRate / rate;
+        const j = Math.floor(x);
+        const next = j + 1 < frames ? samples[j + 1] : samples[j];
+        out[i] = samples[j] + (x - j) * (next - samples[j]);
+      }
+    },
+    Rest() {
+      if (!this.context || this.resting) return;
+      this.resting = true;
+      this.context.suspend().catch(() => {});
+    },
+    Wake() {
+      if (!this.context || !this.resting) return;
+      this.resting = false;
+      this.context.resume().catch(() => {});
+    },
+    SetMuted(muted) {
+      if (page.machine) page.module._quafflin_web_mute(page.machine, muted ? 1 : 0);
+    },
     Close() {
+      if (this.node) this.node.disconnect();
       if (this.context) this.context.close().catch(() => {});
       this.context = null;
+      this.node = null;
     },
   };
+  page.soundRest = () => Sound.Rest();
+  page.soundWake = () => Sound.Wake();
 
   window.Module = {
     noInitialRun: true,

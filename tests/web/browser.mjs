@@ -53,7 +53,8 @@ export class Browser {
     // Chromium's sandbox refuses to run as root; as anyone else it stays on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     args.push('about:blank');
-    const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    // In a process group of its own, so that its helpers end with it.
+    const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
     const browser = new Browser(child, profile);
     const { targetInfos } = await browser.Send('Target.getTargets');
     const target = targetInfos.find((t) => t.type === 'page');
@@ -159,7 +160,18 @@ export class Browser {
       if (!this.exited) this.child.kill('SIGKILL');
       if (!this.exited) await new Promise((resolve) => this.child.once('exit', resolve));
     }
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    try {
+      process.kill(-this.child.pid, 'SIGKILL');
+    } catch (e) { /* the whole group has ended */ }
+    // A helper may still be writing to the profile as it ends.
+    for (let i = 0; i < 20; ++i) {
+      try {
+        fs.rmSync(this.profile, { recursive: true, force: true });
+        break;
+      } catch (e) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // pixel size, must equal quafflin-sim's shots of the same keys at the same moments: the title
 // screen, the menu as the arrows move its marker, LINKS's first turn after Enter, the menu
 // after Escape and the closing screen after EXIT; the next key ends the program with status 0.
+// What the page played through Web Audio must have the simulated run's notes, pitches and
+// lengths.
 // Along the way it prints the page's size, the time from load to the first frame, and the
 // browser's CPU use while the program waits at the menu and at the game's prompt, which must
 // stay well below a core.
@@ -137,7 +139,30 @@ function Fail(message) {
   ++failures;
 }
 
-const simRun = spawnSync(sim, ['--seed', String(kSeed), '--keys', SimScript()], { encoding: 'utf8' });
+// The page's sound as 16-bit mono WAV.
+function WriteWav(file, samples, rate) {
+  const data = Buffer.alloc(samples.length * 2);
+  for (let i = 0; i < samples.length; ++i) {
+    data.writeInt16LE(Math.max(-32768, Math.min(32767, Math.round(samples[i] * 32768))), i * 2);
+  }
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  fs.writeFileSync(file, Buffer.concat([header, data]));
+}
+
+const simRun = spawnSync(sim, ['--seed', String(kSeed), '--wav', path.join(work, 'sim.wav'), '--keys', SimScript()],
+                         { encoding: 'utf8' });
 if (simRun.status !== 0) {
   console.log(`FAIL: quafflin-sim exited with ${simRun.status}: ${simRun.stderr}`);
   process.exit(1);
@@ -162,8 +187,11 @@ try {
   if (!/click or press a key to start/i.test(overlay)) Fail(`the start overlay says "${overlay}"`);
   await browser.Evaluate(kCompare);
 
+  await browser.Evaluate('QuafflinPage.soundRecord = []');
   await browser.Press(Keys.space);  // starts the program; the program does not see it
   const started = Date.now();
+  const rate = await browser.Evaluate('QuafflinPage.soundRate()');
+  const soundState = await browser.Evaluate('QuafflinPage.soundState()');
   for (let i = 0; i < 40 && !(await browser.Evaluate('QuafflinPage.firstFrameMs')); ++i) await sleep(25);
   const [readyMs, startMs, firstFrameMs] =
     await browser.Evaluate('[QuafflinPage.readyMs, QuafflinPage.startMs, QuafflinPage.firstFrameMs]');
@@ -198,6 +226,26 @@ try {
   const ended = await browser.Evaluate(`document.getElementById('overlay').hidden ? '' :
                                          document.getElementById('overlay-text').textContent`);
   if (!/has ended/.test(ended)) Fail(`after the end the overlay says "${ended}"`);
+
+  const played = await browser.Evaluate(`(() => {
+    const pieces = QuafflinPage.soundRecord;
+    const all = new Float32Array(pieces.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of pieces) { all.set(p, at); at += p.length; }
+    return Array.from(all, (v) => Math.round(v * 32768));
+  })()`);
+  if (!rate || played.length === 0) {
+    Fail(`the page played no sound (its audio: ${soundState}, ${rate} Hz)`);
+  } else {
+    WriteWav(path.join(work, 'page.wav'), played.map((v) => v / 32768), rate);
+    // "ABBCD" and the beeps after the title are fixed; how many notes the title's tune loop
+    // plays before the key is read may differ by one in real time.
+    const notes = spawnSync('python3', [path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'machine', 'wav_notes.py'),
+                                        path.join(work, 'page.wav'), path.join(work, 'sim.wav'), '--loose', '5', '7'],
+                            { encoding: 'utf8' });
+    process.stdout.write('sound: ' + notes.stdout);
+    if (notes.status !== 0) Fail(`the page's sound differs from the simulated run's`);
+  }
 } catch (e) {
   Fail(e.message);
 } finally {
