@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the web page's browser test (page_in_browser_test.mjs) when its tools are there: Node.js,
-# Python, Chromium and the built page (make web; make test builds it). Without one of them the test is
-# skipped, and says which is missing.
+# Python, Chromium and the built page (make web; make test builds it). Without one of them the
+# test is skipped, and says which is missing.
 #   page_in_browser_test.sh PAGE_DIR QUAFFLIN_SIM
 set -u
 page=${1:?usage: page_in_browser_test.sh PAGE_DIR QUAFFLIN_SIM}
