@@ -77,8 +77,9 @@ uint64_t CyclesOfMs(double ms) {
 // the player's own tick boundaries, so each change sounds at its cycle.
 class TimelinePlayback : public TonePlayer {
  public:
-  explicit TimelinePlayback(std::deque<SpeakerChange>& timeline, uint64_t base_cycles)
-      : timeline_(timeline), next_cycle_(base_cycles) {}
+  // `hz` is what the speaker plays at `base_cycles`, before the changes still to come.
+  TimelinePlayback(std::deque<SpeakerChange>& timeline, uint64_t base_cycles, uint32_t hz)
+      : timeline_(timeline), next_cycle_(base_cycles), hz_(hz) {}
   bool Running() const override { return true; }
   void Tick() override {
     while (!timeline_.empty() && timeline_.front().cycle <= next_cycle_) {
@@ -99,9 +100,12 @@ class TimelinePlayback : public TonePlayer {
   uint32_t hz_ = 0;
 };
 
-// How far behind the clock the sound may drift before it is placed again, and how long the
-// speaker stays silent before the page's audio rests.
-constexpr uint64_t kResyncCycles = kTimerHz / 4;
+// The sound is rendered this far behind the clock, so that every change in a piece is known
+// when the piece is rendered, even when the browser asks for two pieces at once; and it is
+// placed again when it strays further than kResyncCycles from there (a stalled page, or the
+// audio's clock drifting from the browser's).
+constexpr uint64_t kSoundLagCycles = kTimerHz / 20;
+constexpr uint64_t kResyncCycles = kTimerHz / 5;
 constexpr uint64_t kRestCycles = kTimerHz;
 // Changes kept for the sound at most: a minute of the busiest tune.
 constexpr size_t kMaxTimeline = 1 << 16;
@@ -227,17 +231,18 @@ struct WebMachine::Impl {
     if (!sound_awake) return nullptr;
     const uint64_t now = Now();
     const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
-    const uint64_t wanted_end = now;
+    const uint64_t wanted_end = now > kSoundLagCycles ? now - kSoundLagCycles : 0;
     const uint64_t end = synth ? CycleOfFrame(sound_frames + frames) : 0;
     if (!synth || end + kResyncCycles < wanted_end || end > wanted_end + kResyncCycles) {
-      // (Re)placed on a tick boundary a piece behind the clock, or at the first change still
-      // to play, so that no change is cut short.
+      // (Re)placed on a tick boundary, or at the first change still to play, so that no
+      // change is cut short; the speaker goes on as it was.
       uint64_t base = wanted_end > piece_cycles ? wanted_end - piece_cycles : 0;
       if (!timeline.empty()) base = std::min(base, timeline.front().cycle);
       base -= base % kCyclesPerPlayerTick;
+      const uint32_t hz = playback ? playback->SpeakerHz() : 0;
       synth = std::make_unique<SpeakerSynth>();
       synth->SetMuted(muted);
-      playback = std::make_unique<TimelinePlayback>(timeline, base);
+      playback = std::make_unique<TimelinePlayback>(timeline, base, hz);
       sound_base_cycles = base;
       sound_frames = 0;
     }

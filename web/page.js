@@ -209,7 +209,7 @@ const QuafflinPage = (() => {
   // 48 kHz when the browser asks for it (a script processor runs on the program's thread,
   // which is where the synthesis lives); a context at another rate gets it resampled.
   const kSynthRate = 48000;
-  const kPieceFrames = 2048;
+  const kPieceFrames = 1024;
   const Sound = {
     context: null,
     node: null,
