@@ -180,5 +180,8 @@ export const Keys = {
   enter: { key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' },
   esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
   up: { key: 'ArrowUp', code: 'ArrowUp', keyCode: 38 },
+  f11: { key: 'F11', code: 'F11', keyCode: 122 },
+  ctrlF8: { key: 'F8', code: 'F8', keyCode: 119, modifiers: 2 },
+  altEnter: { key: 'Enter', code: 'Enter', keyCode: 13, text: '\r', modifiers: 1 },
   down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
 };

@@ -3,6 +3,8 @@
 // pixel size, must equal quafflin-sim's shots of the same keys at the same moments: the title
 // screen, the menu as the arrows move its marker, LINKS's first turn after Enter, the menu
 // after Escape and the closing screen after EXIT; the next key ends the program with status 0.
+// The page's own keys (F11 and Alt+Enter for full screen, Ctrl+F8 for mute) work at the menu
+// and never reach the program: the marker moves by the arrows alone.
 // What the page played through Web Audio must have the simulated run's notes, pitches and
 // lengths.
 // Along the way it prints the page's size, the time from load to the first frame, and the
@@ -36,7 +38,11 @@ const kSteps = [
   { at: 7.8, shot: 'title' },
   { at: 7.8, key: 'space' },
   { at: 8.8, shot: 'menu' },
-  ...[0, 1, 2, 3, 4].map((i) => ({ at: 9.0 + 0.3 * i, key: 'down' })),
+  { at: 8.8, key: 'f11', check: 'document.fullscreenElement !== null', what: 'F11 turns full screen on' },
+  { at: 8.9, key: 'altEnter', check: 'document.fullscreenElement === null', what: 'Alt+Enter turns it off' },
+  { at: 8.95, key: 'ctrlF8', check: 'QuafflinPage.muted === true', what: 'Ctrl+F8 mutes' },
+  { at: 9.0, key: 'ctrlF8', check: 'QuafflinPage.muted === false', what: 'Ctrl+F8 again unmutes' },
+  ...[0, 1, 2, 3, 4].map((i) => ({ at: 9.1 + 0.3 * i, key: 'down' })),
   { at: 10.8, shot: 'menu_links' },
   { at: 10.8, key: 'enter' },
   { at: 12.6, shot: 'links', cpu: 'at the prompt of LINKS' },
@@ -60,7 +66,7 @@ function SimScript() {
       now = step.at;
     }
     if (step.shot) words.push(`shot ${path.join(work, step.shot + '.png')}`);
-    if (step.key) words.push(step.key);
+    if (step.key && !step.check) words.push(step.key);
   }
   words.push('until-exit');
   return words.join(' ');
@@ -216,6 +222,14 @@ try {
       if (share > 0.5) Fail(`the browser used ${(share * 100).toFixed(0)} % of a core ${step.cpu}`);
     }
     if (step.key) await browser.Press(Keys[step.key]);
+    if (step.check) {
+      let ok = false;
+      for (let i = 0; i < 20 && !ok; ++i) {
+        ok = await browser.Evaluate(step.check);
+        if (!ok) await sleep(10);
+      }
+      if (!ok) Fail(`${step.what}: not so (${step.check})`);
+    }
   }
   let status = null;
   for (let i = 0; i < 40 && status === null; ++i) {
