@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -430,6 +431,193 @@ TEST(DrinkingSevenGames, TogetherShowEveryCaseOfTheRules) {
   EXPECT_GT(with_a_ten, 0);
   EXPECT_GT(equal_ranks, 0);
   for (const auto& ends : {std::pair{2, 1}, {2, 2}, {6, 1}, {6, 6}}) EXPECT_TRUE(first_players.count(ends));
+}
+
+// --- the paddle -------------------------------------------------------------------------------
+
+// What one frame shows below the heading: where anything is lit (from y 120 down), where the
+// first back's blue begins, and a few points of the board and its handle.
+struct FrameSeen {
+  Box lit{640, 350, -1, -1};
+  int first_blue_x = -1;
+  bool above_clear = true;  // nothing between the heading and the paddle's area
+  int board_inside = -1;    // just right of the lit area's left edge, halfway down
+  std::array<int, 3> handle{};  // at x_handle: the handle's top edge, middle, bottom edge
+};
+
+FrameSeen LookAtFrame(const Page& page, int handle_x) {
+  FrameSeen f;
+  for (int y = 14; y < 120; ++y) {
+    for (int x = 0; x < 640; ++x) f.above_clear = f.above_clear && page.At(x, y) == 0;
+  }
+  for (int y = 120; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const int c = page.At(x, y);
+      if (c == 0) continue;
+      f.lit = {std::min(f.lit.x0, x), std::min(f.lit.y0, y), std::max(f.lit.x1, x), std::max(f.lit.y1, y)};
+      if (c == 1 && (f.first_blue_x < 0 || x < f.first_blue_x)) f.first_blue_x = x;
+    }
+  }
+  if (f.lit.x1 >= 0) f.board_inside = page.At(f.lit.x0 + 1, 200);
+  if (handle_x >= 0) f.handle = {page.At(handle_x, 180), page.At(handle_x, 200), page.At(handle_x, 220)};
+  return f;
+}
+
+// Frame n (0..46) as the paddle's five phases place it.
+struct FrameModel {
+  int left_x;      // the board's left edge, or the first back's in the last frame
+  int right_x;
+  int back_x;      // the first back's corner
+  int handle_x;    // a point of the handle between the board and its end, or -1
+};
+FrameModel ModelFrame(int n) {
+  if (n < 18) return {629 - 10 * n, 639, 669 - 10 * n, -1};   // the left end comes in
+  if (n == 18) return {449, 639, 479, -1};                    // the board wholly in
+  if (n == 19) return {439, 639, 469, -1};                    // closed at its right end
+  if (n < 40) {                                                // board and handle move left
+    const int j = n - 20;
+    return {429 - 10 * j, 639, 459 - 10 * j, 635};
+  }
+  if (n < 46) {  // the handle's end comes in
+    const int j = n - 40;
+    return {229 - 10 * j, std::min(639, 641 - 10 * j), 259 - 10 * j, 620 - 10 * j};
+  }
+  return {199, 349, 199, -1};  // the paddle gone, the backs set down
+}
+
+// The 47 frames of a turn, each shown at the next clock tick: the board with its rounded left
+// end comes in 10 pixels a tick, is closed, then moves left with its handle until the handle's
+// end has come in and gone; the backs ride on it and are left at (199, 140) and (279, 140),
+// where the faces appear one tick after the last frame.
+TEST_F(DrinkingSevenTest, PaddleMovesTenPixelsATickAndSetsTheBacksDown) {
+  std::vector<TracedEvent> copies;
+  std::vector<FrameSeen> frames;
+  also = [&](const TracedEvent& e) {
+    if (e.text != "copy 1 0" || Count("deal ") != 2 || Count(kPrompt) != 0) return;
+    copies.push_back(e);
+    frames.push_back(LookAtFrame(VisiblePage(), ModelFrame(static_cast<int>(frames.size()) % kFrames).handle_x));
+  };
+  ASSERT_EQ(Play(1, {"\r"}, {{kEsc}}), 0);
+
+  ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+  for (int n = 0; n < kFrames; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n + 1));
+    const FrameModel m = ModelFrame(n);
+    const FrameSeen& f = frames[n];
+    EXPECT_TRUE(f.above_clear);
+    EXPECT_EQ(std::vector<int>({f.lit.x0, f.lit.x1}), std::vector<int>({m.left_x, m.right_x}));
+    // The board from its top edge at y 122 to its bottom at 278; the backs alone 140..260.
+    EXPECT_EQ(std::vector<int>({f.lit.y0, f.lit.y1}), n < 46 ? std::vector<int>({122, 278}) : std::vector<int>({140, 260}));
+    // A back's blue is filled from inside its corner, so only once that lies on the page.
+    EXPECT_EQ(f.first_blue_x, m.back_x + 3 <= 639 ? m.back_x + 1 : -1);
+    EXPECT_EQ(f.board_inside, n < 46 ? 6 : 1) << "brown board, or the first back's blue";
+    if (m.handle_x >= 0) {
+      EXPECT_EQ(f.handle, (std::array<int, 3>{15, 6, 15})) << "at x " << m.handle_x;
+    }
+  }
+  // The frames at successive ticks from the turn's start, the faces at the tick after.
+  const uint64_t first_tick = (copies[0].cycle - kNoonCycles) / kCyclesPerClockTick;
+  for (size_t i = 1; i < copies.size(); ++i) {
+    EXPECT_EQ(copies[i].cycle, (first_tick + i) * kCyclesPerClockTick + kNoonCycles) << "frame " << i + 1;
+  }
+  EXPECT_EQ(copies[0].cycle, Events("deal ")[0].cycle);
+  const auto faces_shown = GameCopies()[kFrames];
+  EXPECT_EQ(faces_shown.cycle, (first_tick + kFrames) * kCyclesPerClockTick + kNoonCycles);
+}
+
+// --- the ways out --------------------------------------------------------------------------
+
+// Escape at the count or at a prompt leaves at once, with no tune, for the menu drawn
+// afresh; pressed while the paddle moves, it is read when the faces are shown.
+struct EscapeCase {
+  const char* name;
+  std::vector<std::string> count_keys;
+  int turn;  // the turn whose key is Escape; 0 at the count
+  bool during_paddle;
+};
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+class DrinkingSevenEscapeTest : public DrinkingSevenTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(DrinkingSevenEscapeTest, ReturnsToTheMenuAtOnce) {
+  const EscapeCase& c = GetParam();
+  std::vector<TurnKey> keys(std::max(c.turn, 1));
+  keys.back() = {kEsc, c.during_paddle};
+  ASSERT_EQ(Play(254, c.count_keys, keys), 0) << TraceText();
+
+  const std::vector<int> deals = Deals();
+  ASSERT_EQ(deals.size(), static_cast<size_t>(2 * c.turn));
+  std::vector<std::string> expected = CountEvents(c.count_keys);
+  if (c.turn > 0) {
+    expected.insert(expected.end(), kGameOpens.begin(), kGameOpens.end());
+    for (const ModelTurn& t : PlayModel(deals, 6, FirstPlayerOf(254, 6))) {
+      const auto turn = TurnEvents(t);
+      expected.insert(expected.end(), turn.begin(), turn.end());
+    }
+  }
+  // From the count the mode is still the menu's own: only the clearing shows.
+  expected.insert(expected.end(), c.turn > 0 ? kMenuBack.begin() : kMenuBack.end() - 1, kMenuBack.end());
+  EXPECT_EQ(GameEvents(), expected);
+
+  std::vector<TracedEvent> escapes = Events("key \"\\x1B\"");
+  ASSERT_EQ(escapes.size(), 1u);
+  const TracedEvent escape = escapes[0];
+  if (c.turn > 0) {
+    const uint64_t faces_shown = GameCopies().back().cycle;
+    EXPECT_EQ(escape.cycle, faces_shown + (c.during_paddle ? 0 : kTimerHz / 10));
+  } else {
+    // The count screen as it waited: the box, its heading and the choices on page 0.
+    EXPECT_EQ(count_screen.At(225, 195), 15);
+    EXPECT_EQ(count_screen.At(430, 230), 15);
+    EXPECT_GT(ColourCensus(count_screen, 29 * 8, 14 * 14, 53 * 8 - 1, 15 * 14 - 1).count(15), 0u);
+  }
+  EXPECT_EQ(Events("cls 0").back().cycle, escape.cycle);
+  EXPECT_EQ(menu_back_cycle, escape.cycle);
+  EXPECT_EQ(Count("music "), 0u);
+  ExpectMenuAlone(menu_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, DrinkingSevenEscapeTest,
+    ::testing::Values(EscapeCase{"AtTheCount", {kRight, kEsc}, 0, false},
+                      EscapeCase{"AtTheFirstPrompt", {kLeft, "\r"}, 1, false},
+                      EscapeCase{"AtAPromptHalfWay", {kLeft, "\r"}, 13, false},
+                      EscapeCase{"AtTheLastPromptWithoutTheTune", {kLeft, "\r"}, 26, false},
+                      EscapeCase{"WhileThePaddleMoves", {kLeft, "\r"}, 5, true}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+// The prompts are silent; after the 26th the closing tune plays in full in the foreground, so
+// the menu comes back only with its last notes.
+TEST_F(DrinkingSevenTest, SilentPromptsThenTheClosingTune) {
+  ASSERT_EQ(Play(2, {"\r"}), 0);
+  const auto& speaker = machine.SpeakerLog();
+  const uint64_t game_start = Events("deal ")[0].cycle;
+  const TracedEvent tune = First(kClosingTune);
+  for (const SpeakerChange& c : speaker) {
+    if (c.cycle >= game_start && c.cycle < tune.cycle) {
+      EXPECT_EQ(c.hz, 0u) << "a sound during the game";
+    }
+  }
+  EXPECT_EQ(tune.cycle, TurnKeys().back().cycle);
+
+  uint64_t menu_key = UINT64_MAX;
+  for (const auto& e : Events("key ")) {
+    if (e.cycle > menu_back_cycle) menu_key = std::min(menu_key, e.cycle);
+  }
+  std::vector<SpeakerChange> notes;
+  for (const SpeakerChange& c : speaker) {
+    if (c.cycle >= tune.cycle && c.cycle < menu_key && c.hz != 0) notes.push_back(c);
+  }
+  ASSERT_EQ(notes.size(), 7u) << "A, three Bs, A, F, E";
+  EXPECT_EQ(notes[1].hz, notes[2].hz);
+  EXPECT_EQ(notes[2].hz, notes[3].hz);
+  EXPECT_EQ(notes[0].hz, notes[4].hz);
+  EXPECT_GT(notes[1].hz, notes[0].hz);
+  EXPECT_GT(notes[4].hz, notes[5].hz);
+  EXPECT_GT(notes[5].hz, notes[6].hz);
+  EXPECT_GT(menu_back_cycle, notes[5].cycle);
+  // A half, three sixths and two quarters at 120 quarters a minute: 3 s before the last note.
+  EXPECT_GE(static_cast<double>(notes[6].cycle - tune.cycle) / kTimerHz, 3.0 - 0.01);
 }
 
 }  // namespace
