@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -202,28 +203,20 @@ class DrinkingSevenTest : public ShellTest {
     }
     return out;
   }
-  // The keys read from the first deal to the menu's return: the n-th ends turn n.
-  std::vector<TracedEvent> TurnKeys() const {
+  // The events whose text starts with `prefix` from the first deal to the menu's return.
+  std::vector<TracedEvent> EventsOfTheTurns(std::string_view prefix) const {
     std::vector<TracedEvent> out;
     bool on = false;
     for (const auto& e : events) {
       if (e.text == "print 4 19 \"TODAY'S SPECIALS\"" && on) break;
       on = on || e.text.starts_with("deal ");
-      if (on && e.text.starts_with("key ")) out.push_back(e);
+      if (on && e.text.starts_with(prefix)) out.push_back(e);
     }
     return out;
   }
-  // The page copies from the first deal to the menu's return.
-  std::vector<TracedEvent> GameCopies() const {
-    std::vector<TracedEvent> out;
-    bool on = false;
-    for (const auto& e : events) {
-      if (e.text == "print 4 19 \"TODAY'S SPECIALS\"" && on) break;
-      on = on || e.text.starts_with("deal ");
-      if (on && e.text == "copy 1 0") out.push_back(e);
-    }
-    return out;
-  }
+  // The keys read: the n-th ends turn n.
+  std::vector<TracedEvent> TurnKeys() const { return EventsOfTheTurns("key "); }
+  std::vector<TracedEvent> GameCopies() const { return EventsOfTheTurns("copy 1 0"); }
   // The first player as the game draws it: the first random number after the seed.
   static int FirstPlayerOf(double seed, int players) {
     SeedRandom(seed);
@@ -308,12 +301,13 @@ TEST_P(DrinkingSevenGameTest, EveryTurnFollowsFromItsTwoCards) {
 
   // The rules seen from the trace alone: the 7 first always makes the player drink, a 7
   // second or a 10 or two of a rank never make anybody drink unless a 7 came first.
+  const std::vector<std::string> game_events = GameEvents();
   const auto verdict_of = [&](size_t turn) {
-    const std::vector<std::string> events = GameEvents();
     // The verdict sits between the turn's second face and its prompt.
     const std::string face = "card 279 140 " + std::to_string(model[turn].c2);
-    const auto at = std::find(events.begin(), events.end(), face);
-    return at != events.end() && at + 1 != events.end() && *(at + 1) != kPrompt ? *(at + 1) : std::string();
+    const auto at = std::find(game_events.begin(), game_events.end(), face);
+    return at != game_events.end() && at + 1 != game_events.end() && *(at + 1) != kPrompt ? *(at + 1)
+                                                                                        : std::string();
   };
   std::vector<std::string> all_drink_pairs;
   int seven_first = 0, seven_second = 0, with_a_ten = 0, equal_ranks = 0;
