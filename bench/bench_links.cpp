@@ -2,6 +2,7 @@
 // and a whole game of 52 turns in virtual time.
 #include <benchmark/benchmark.h>
 
+#include "cards/deck.h"
 #include "display/random.h"
 #include "display/screen.h"
 #include "display/system.h"
@@ -33,6 +34,7 @@ void BM_LinksWholeGameInVirtualTime(benchmark::State& state) {
   for (auto _ : state) {
     SimMachine machine;
     System sys(machine);
+    DeckState deck;
     SetScreenMode(Mode640x350, 0, 0);
     SeedRandom(82);
     for (int turn = 1; turn <= 52; ++turn) machine.PressKeyAt(turn * 12 * kTimerHz / 10, " ");

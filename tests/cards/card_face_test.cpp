@@ -1,7 +1,7 @@
 // The card faces: every card of the deck on a card back in both graphics modes, the labels
 // in their places, the emblem's fill kept inside its box, the card name, the trace, and
-// galleries of all 52 faces written to /tmp/quafflin_card_faces_350.png and _480.png for a
-// look by eye.
+// galleries of all 52 faces written to quafflin_card_faces_350.png and _480.png (kept with
+// QUAFFLIN_KEEP_TEST_FILES) for a look by eye.
 #include "cards/card_face.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "lettering/gprint.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/test_files.h"
 #include "tools/png_writer.h"
 
 namespace quafflin {
@@ -249,8 +250,8 @@ TEST_F(CardFaceTest, GalleriesOfAllFaces) {
     picture.width = width;
     picture.height = height;
     std::string error;
-    const std::string path = std::string("/tmp/quafflin_card_faces_") +
-                             (mode == Mode640x350 ? "350" : "480") + ".png";
+    const std::string path =
+        TestFilePath(std::string("quafflin_card_faces_") + (mode == Mode640x350 ? "350" : "480") + ".png");
     EXPECT_TRUE(WritePng(path, picture, &error)) << error;
   }
 }

@@ -2,7 +2,7 @@
 // of the main menu, the four card emblems and the card back at every angle of the dealing
 // slide, in each mode where the program draws them. A fill that slips through a gap floods
 // the page up to its edge; each test says so when it happens. The pictures are also written
-// to /tmp (quafflin_*.png) for a look by eye.
+// (quafflin_*.png, kept with QUAFFLIN_KEEP_TEST_FILES) for a look by eye.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/test_files.h"
 #include "display/number_text.h"
 #include "games/card_table.h"
 
@@ -72,7 +73,7 @@ class OutlineFillTest : public SimTest {
   const Page& Active() { return sys.display.pages[sys.display.active_page]; }
   void Picture(const std::string& name) {
     std::string error;
-    const std::string path = "/tmp/quafflin_" + name + ".png";
+    const std::string path = TestFilePath("quafflin_" + name + ".png");
     EXPECT_TRUE(WritePng(path, VisiblePicture(), &error)) << error;
   }
 };

@@ -1,7 +1,7 @@
 // The stroke font: where each character's strokes may lie in its cell, the advance and the
 // new line at the right edge, rounding, clipping, and what lettering leaves alone. An
-// enlarged picture of every glyph is written to /tmp/quafflin_stroke_font.png for a look by
-// eye.
+// enlarged picture of every glyph is written to quafflin_stroke_font.png (kept with
+// QUAFFLIN_KEEP_TEST_FILES) for a look by eye.
 #include "lettering/gprint.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace quafflin {
 namespace {
@@ -361,7 +362,7 @@ TEST_F(GprintTest, PictureOfEveryGlyph) {
   picture.width = kWidth * kScale;
   picture.height = kHeight * kScale;
   std::string error;
-  EXPECT_TRUE(WritePng("/tmp/quafflin_stroke_font.png", picture, &error)) << error;
+  EXPECT_TRUE(WritePng(TestFilePath("quafflin_stroke_font.png"), picture, &error)) << error;
 }
 
 }  // namespace
