@@ -13,13 +13,10 @@ on_virtual_server "$bin"
 start_in_window "$bin"
 sleep 0.3
 
-# The colour of page pixel (x, y) in shot NAME (scaled back to the page's size) is r, g, b.
+# Page pixel (x, y) of shot NAME has the colour r, g, b.
 is_colour() {  # name x y r g b
-  got=$(convert "$work/real_$1.png" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null)
-  case "$got" in
-    "srgb($4,$5,$6)" | "rgb($4,$5,$6)") return 0 ;;
-    "gray($4)" | "grey($4)") [ "$4" = "$5" ] && [ "$5" = "$6" ] && return 0 ;;
-  esac
+  got=$(colour "$1" "$2" "$3")
+  [ "$got" = "$4,$5,$6" ] && return 0
   echo "pixel $2,$3 of $1 is $got, expected $4,$5,$6"
   return 1
 }
