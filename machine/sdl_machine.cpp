@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +40,7 @@ constexpr int kAudioFrames = 480;
 // server; the next note opens it again.
 constexpr uint64_t kQuietBeforeClosing = kTimerHz;
 // How long the exit waits for a sound device to close before leaving it behind.
-constexpr auto kExitWaitForSound = std::chrono::milliseconds(50);
+constexpr auto kExitWaitForSound = std::chrono::milliseconds(20);
 constexpr int kFallbackRefreshHz = 60;
 
 // Timer-input cycles since local midnight, now.
@@ -118,6 +120,8 @@ struct MachineClock {
 // What the program's thread and the audio callback share: the note player on the clock and
 // the speaker's changes not yet heard. Every member is used with `mutex` held, which neither
 // side holds for longer than a few list operations.
+struct SoundDevice;
+
 struct SoundState {
   explicit SoundState(MachineClock c) : clock(c) {}
 
@@ -127,6 +131,10 @@ struct SoundState {
   std::deque<SpeakerChange> timeline;  // changes for the device still to render
   bool device_listens = false;         // while no device renders, changes are not kept
   uint64_t silent_since = 0;           // the cycle the speaker fell silent; UINT64_MAX while sounding
+  std::shared_ptr<SoundDevice> device;  // the device rendering now, if any
+  bool opening = false;                 // a device is being opened
+  bool usable = true;                   // false once no device could be had
+  bool muted = false;
 
   // Brings the player up to `now`: whoever looks at it first calls this.
   void CatchUp(uint64_t now) {
@@ -256,6 +264,55 @@ bool X11HasWindowManager(const X11Window& x) {
   return found;
 }
 
+// Runs the calls into SDL's sound one after another on a thread of its own.
+class SoundWorker {
+ public:
+  SoundWorker() : thread_([this] { Run(); }) {}
+
+  void Post(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+  // Lets the worker finish what it was given; true when it has within `wait`. Otherwise the
+  // thread runs on until the process ends, and the worker must be left in place for it.
+  bool Finish(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stop_ = true;
+    wake_.notify_one();
+    if (!done_.wait_for(lock, wait, [this] { return finished_; })) return false;
+    lock.unlock();
+    thread_.join();
+    return true;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (jobs_.empty()) break;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+    finished_ = true;
+    done_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<std::function<void()>> jobs_;
+  bool stop_ = false;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 struct SdlMachine::Impl {
@@ -293,44 +350,63 @@ struct SdlMachine::Impl {
   // For developers: each new picture the window shows, with the time it was shown.
   FILE* shown_log = nullptr;
   uint64_t shown_hash = 0;
+  bool first_wait_logged = false;
 
   // Sound. The player runs on the clock whether or not a device renders it.
   std::shared_ptr<SoundState> sound;
-  std::shared_ptr<SoundDevice> device;
-  bool sound_usable = false;  // a device opened once; later ones are tried when a note comes
-  bool muted = false;
-  // Devices being closed on threads of their own: a stalled sound server must not hold up the
-  // program, nor its exit.
-  std::vector<std::shared_ptr<std::atomic<bool>>> closing;
+  std::unique_ptr<SoundWorker> worker;
 
-  ~Impl() {
-    CloseDevice();
+  ~Impl() { Close(); }
+
+  bool closed = false;
+  bool sound_stopped = true;
+
+  bool Close() {
+    if (closed) return sound_stopped;
+    closed = true;
+    if (sound) {
+      std::lock_guard<std::mutex> lock(sound->mutex);
+      sound->usable = false;
+      RestDeviceLocked();
+    }
     if (scaled) SDL_DestroyTexture(scaled);
     if (page_texture) SDL_DestroyTexture(page_texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    scaled = page_texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
     if (shown_log != nullptr) std::fclose(shown_log);
-    const auto give_up = std::chrono::steady_clock::now() + kExitWaitForSound;
-    bool closed = false;
-    for (;;) {
-      closed = std::all_of(closing.begin(), closing.end(), [](const auto& done) { return done->load(); });
-      if (closed || std::chrono::steady_clock::now() >= give_up) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // A device still closing is left to the end of the process; SDL's sound is left with it.
-    if (closed) {
+    shown_log = nullptr;
+    // A sound device still opening or closing (a stalled sound server) is left to the end of
+    // the process, and SDL's sound with it.
+    sound_stopped = !worker || worker->Finish(kExitWaitForSound);
+    if (sound_stopped) {
       SDL_Quit();
     } else {
+      (void)worker.release();  // its thread still uses it
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+    return sound_stopped;
   }
 
   uint64_t Now() const { return clock.Now(); }
 
   // --- sound ---------------------------------------------------------------------------------
+  // Every call into SDL's sound is made by the worker, so that a device that blocks in opening
+  // or closing holds up nothing else.
 
-  bool OpenDevice() {
-    auto opened = std::make_shared<SoundDevice>(sound);
+  // Asks for a device; the note that asks is heard whole once it comes.
+  void OpenDeviceLocked() {
+    if (sound->device || sound->opening || !sound->usable) return;
+    sound->opening = true;
+    sound->device_listens = true;
+    sound->timeline.clear();
+    worker->Post([state = sound] { OpenDeviceNow(state); });
+  }
+
+  static void OpenDeviceNow(const std::shared_ptr<SoundState>& state) {
+    auto opened = std::make_shared<SoundDevice>(state);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
@@ -339,75 +415,77 @@ struct SdlMachine::Impl {
     want.callback = &SoundDevice::Callback;
     want.userdata = opened.get();
     SDL_AudioSpec have{};
-    // The device listens from before it opens: the note that opens it is then heard whole.
-    {
-      std::lock_guard<std::mutex> lock(sound->mutex);
-      sound->CatchUp(Now());
-      sound->timeline.clear();
-      sound->device_listens = true;
-    }
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) {
-      std::lock_guard<std::mutex> lock(sound->mutex);
-      sound->device_listens = false;
-      sound->timeline.clear();
-      return false;
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->opening = false;
+      if (id == 0 || !state->usable) {
+        state->usable = id != 0 && state->usable;
+        state->device_listens = false;
+        state->timeline.clear();
+        opened->live = false;
+      } else {
+        opened->id = id;
+        const int frames = have.samples > 0 ? have.samples : kAudioFrames;
+        opened->callback_cycles = static_cast<uint64_t>(frames) * kTimerHz / kSampleRate;
+        opened->latency_cycles = opened->callback_cycles + kTimerHz / 500;  // and 2 ms to spare
+        opened->synth.SetMuted(state->muted);
+        state->device = opened;
+      }
     }
-    opened->id = id;
-    const int frames = have.samples > 0 ? have.samples : kAudioFrames;
-    opened->callback_cycles = static_cast<uint64_t>(frames) * kTimerHz / kSampleRate;
-    opened->latency_cycles = opened->callback_cycles + kTimerHz / 500;  // and 2 ms to spare
-    opened->synth.SetMuted(muted);
-    device = std::move(opened);
-    SDL_PauseAudioDevice(id, 0);
-    return true;
+    if (id == 0) return;
+    if (opened->live) {
+      SDL_PauseAudioDevice(id, 0);
+    } else {
+      SDL_CloseAudioDevice(id);
+    }
   }
 
-  // Stops the device from rendering at once and closes it on a thread of its own.
-  void CloseDevice() {
-    if (!device) return;
-    {
-      std::lock_guard<std::mutex> lock(sound->mutex);
-      device->live = false;
-      sound->device_listens = false;
-      sound->timeline.clear();
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    closing.push_back(done);
-    // The thread holds the device until its close returns: until then the callback may run.
-    std::thread([closed = std::move(device), done] {
-      SDL_CloseAudioDevice(closed->id);
-      done->store(true);
-    }).detach();
-    device.reset();
-    std::erase_if(closing, [&](const auto& d) { return d != done && d->load(); });
+  // Stops the device from rendering at once; the worker closes it. Called with the lock held.
+  void RestDeviceLocked() {
+    if (!sound->device) return;
+    std::shared_ptr<SoundDevice> closed = std::move(sound->device);
+    sound->device.reset();
+    closed->live = false;
+    sound->device_listens = false;
+    sound->timeline.clear();
+    // The job holds the device until its close returns: until then the callback may run.
+    worker->Post([closed] { SDL_CloseAudioDevice(closed->id); });
   }
 
   // Closes the device after a stretch of silence, so an idle program wakes no sound server.
   void RestDeviceWhenQuiet() {
-    if (!device) return;
-    bool quiet = false;
-    {
-      std::lock_guard<std::mutex> lock(sound->mutex);
-      const uint64_t now = Now();
-      sound->CatchUp(now);
-      quiet = !sound->player.Ticking() && sound->timeline.empty() &&
-              sound->silent_since != UINT64_MAX && now - sound->silent_since >= kQuietBeforeClosing;
+    std::lock_guard<std::mutex> lock(sound->mutex);
+    if (!sound->device) return;
+    const uint64_t now = Now();
+    sound->CatchUp(now);
+    if (!sound->player.Ticking() && sound->timeline.empty() && sound->silent_since != UINT64_MAX &&
+        now - sound->silent_since >= kQuietBeforeClosing) {
+      RestDeviceLocked();
     }
-    if (quiet) CloseDevice();
   }
 
-  void OpenSound() {
-    SilenceAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    // The dummy driver plays nothing and only costs a thread.
-    const char* driver = SDL_GetCurrentAudioDriver();
-    if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
+  void StartSound() {
+    sound = std::make_shared<SoundState>(clock);
+    worker = std::make_unique<SoundWorker>();
+    {
+      std::lock_guard<std::mutex> lock(sound->mutex);
+      sound->opening = true;
+      sound->device_listens = true;
     }
-    sound_usable = OpenDevice();
-    if (!sound_usable) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    worker->Post([state = sound] {
+      SilenceAlsa();
+      bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+      // The dummy driver plays nothing and only costs a thread.
+      const char* driver = ok ? SDL_GetCurrentAudioDriver() : nullptr;
+      ok = ok && driver != nullptr && std::strcmp(driver, "dummy") != 0;
+      if (ok) return OpenDeviceNow(state);
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->opening = false;
+      state->usable = false;
+      state->device_listens = false;
+      state->timeline.clear();
+    });
   }
 
   void ReadRefreshRate() {
@@ -564,8 +642,9 @@ struct SdlMachine::Impl {
   }
 
   void ToggleMute() {
-    muted = !muted;
-    if (device) device->synth.SetMuted(muted);
+    std::lock_guard<std::mutex> lock(sound->mutex);
+    sound->muted = !sound->muted;
+    if (sound->device) sound->device->synth.SetMuted(sound->muted);
   }
 
   void OnKeyDown(const SDL_KeyboardEvent& e) {
@@ -622,7 +701,10 @@ struct SdlMachine::Impl {
       case SDL_AUDIODEVICEREMOVED:
         // A headset unplugged: the tune goes on by the clock, and the next note tries the
         // device that is there now.
-        if (device && e.adevice.iscapture == 0 && e.adevice.which == device->id) CloseDevice();
+        if (e.adevice.iscapture == 0) {
+          std::lock_guard<std::mutex> lock(sound->mutex);
+          if (sound->device && e.adevice.which == sound->device->id) RestDeviceLocked();
+        }
         return false;
       case SDL_KEYDOWN: {
         const size_t before = keys.size();
@@ -657,6 +739,8 @@ struct SdlMachine::Impl {
 
 SdlMachine::SdlMachine() : impl_(std::make_unique<Impl>()) {}
 SdlMachine::~SdlMachine() = default;
+
+bool SdlMachine::Close() { return impl_->Close(); }
 
 std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error) {
 #ifdef SDL_HINT_APP_NAME
@@ -719,18 +803,24 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error) {
       m.max_texture_side = std::min(info.max_texture_width, info.max_texture_height);
     }
   }
-  if (const char* log = std::getenv("QUAFFLIN_SHOWN_LOG"); log != nullptr && log[0] != '\0') {
-    m.shown_log = std::fopen(log, "w");
-  }
+  m.ReadRefreshRate();
+  SDL_StartTextInput();
+  m.Present(0);  // black until the program shows its first page
 
+  // The program's time starts now, with the window ready to draw and the sound on its way.
   m.clock.origin = std::chrono::steady_clock::now();
   m.clock.start_cycles = LocalCyclesSinceMidnight();
-  m.sound = std::make_shared<SoundState>(m.clock);
-  m.ReadRefreshRate();
-  m.OpenSound();
-  SDL_StartTextInput();
-
-  m.Present(m.Now());  // black until the program shows its first page
+  m.next_present_cycles = 0;
+  if (const char* log = std::getenv("QUAFFLIN_SHOWN_LOG"); log != nullptr && log[0] != '\0') {
+    m.shown_log = std::fopen(log, "w");
+    // How far into a clock tick the run starts: every wait ends on a tick.
+    if (m.shown_log != nullptr) {
+      std::fprintf(m.shown_log, "# tick-phase %.6f start-tick %llu\n",
+                   static_cast<double>(m.clock.start_cycles % kCyclesPerClockTick) / kTimerHz,
+                   static_cast<unsigned long long>(ClockTickOf(m.clock.start_cycles)));
+    }
+  }
+  m.StartSound();
   SDL_ShowWindow(m.window);
   return machine;
 }
@@ -751,6 +841,12 @@ std::optional<std::string> SdlMachine::TakeKey() {
 
 void SdlMachine::Idle(uint64_t wake_cycles) {
   Impl& m = *impl_;
+  if (m.shown_log != nullptr && !m.first_wait_logged) {
+    // Drawing takes time here, so the first wait may begin a clock tick after the start.
+    m.first_wait_logged = true;
+    std::fprintf(m.shown_log, "# first-wait %.6f\n",
+                 static_cast<double>(m.Now() - m.clock.start_cycles) / kTimerHz);
+  }
   bool news = m.Pump();
   m.ThrowIfQuit();
   uint64_t now = m.Now();
@@ -788,13 +884,11 @@ void SdlMachine::AttachPlayer(TonePlayer* player) {
 
 void SdlMachine::WakePlayer() {
   Impl& m = *impl_;
-  {
-    std::lock_guard<std::mutex> lock(m.sound->mutex);
-    m.sound->CatchUp(m.Now());
-    m.sound->player.Wake(m.Now());
-  }
+  std::lock_guard<std::mutex> lock(m.sound->mutex);
+  m.sound->CatchUp(m.Now());
+  m.sound->player.Wake(m.Now());
   // A note is coming: the device that rested in the silence opens again.
-  if (!m.device && m.sound_usable && !m.OpenDevice()) m.sound_usable = false;
+  m.OpenDeviceLocked();
 }
 
 void SdlMachine::LockAudio() {
