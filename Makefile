@@ -6,33 +6,46 @@ ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all setup build play test asan fuzz fuzz-smoke bench install package clean
+.PHONY: all build play test asan fuzz bench install package clean
 
 all: build
 
-setup:
-	@scripts/setup
+# Each command installs what it needs, configures and builds, one step after another in its own
+# recipe, so that even under make -j no CMake run starts before its packages are there.
+# build/release is configured once: by `make play` with the game alone, and turned to the
+# whole build (tests and benchmarks) by the first command that needs them.
+WHOLE_BUILD_CONFIGURED = grep -qs '^QUAFFLIN_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && \
+  grep -qs '^QUAFFLIN_BENCH:BOOL=ON' $(BUILD)/CMakeCache.txt
 
-$(BUILD)/build.ninja:
-	cmake --preset release
-
-build: setup $(BUILD)/build.ninja
+define configure_whole_build
+	@scripts/setup test
+	@$(WHOLE_BUILD_CONFIGURED) || cmake --preset release -DQUAFFLIN_TESTS=ON -DQUAFFLIN_BENCH=ON
 	cmake --build $(BUILD)
+endef
 
-play: build
+build:
+	$(configure_whole_build)
+
+play:
+	@scripts/setup play
+	@[ -f $(BUILD)/build.ninja ] || cmake --preset release -DQUAFFLIN_TESTS=OFF -DQUAFFLIN_BENCH=OFF
+	cmake --build $(BUILD) --target quafflin
 	$(BUILD)/quafflin
 
-test: build
+test:
+	$(configure_whole_build)
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
 
 # The test suite under the address and undefined-behaviour sanitizers.
-asan: setup
+asan:
+	@scripts/setup test
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
 	cmake --build $(ASAN)
 	ctest --test-dir $(ASAN) --output-on-failure -j$$(nproc)
 
 # The fuzz targets, each run for FUZZ_SECONDS.
-fuzz: setup
+fuzz:
+	@scripts/setup fuzz
 	@[ -f $(FUZZ)/build.ninja ] || cmake --preset fuzz
 	cmake --build $(FUZZ)
 	@set -e; for f in $(FUZZ)/fuzz_*; do \
@@ -42,17 +55,20 @@ fuzz: setup
 	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $(FUZZ)/corpus/$$name fuzz/seeds/$$name; \
 	done
 
-bench: build
+bench:
+	$(configure_whole_build)
 	@set -e; for b in $(BUILD)/bench_*; do [ -x "$$b" ] && $$b; done
 
 # Installs the game for this user (under ~/.local), or for everyone (under /usr/local) as root;
 # PREFIX chooses another place.
 PREFIX ?= $(if $(filter 0,$(shell id -u)),/usr/local,$(HOME)/.local)
-install: build
+install:
+	$(configure_whole_build)
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # A Debian package of the release build, in build/release.
-package: build
+package:
+	$(configure_whole_build)
 	cd $(BUILD) && cpack -G DEB
 
 clean:

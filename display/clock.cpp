@@ -8,7 +8,7 @@ namespace quafflin {
 uint64_t ClockTicksNow() { return ClockTickOf(Sys().machine.NowCycles()) % kClockTicksPerDay; }
 
 uint32_t HundredthsOfTick(uint64_t ticks) {
-  return static_cast<uint32_t>(ticks * kCyclesPerClockTick * 100 / kTimerHz);
+  return static_cast<uint32_t>(ClockTickStartCycles(ticks) * 100 / kTimerHz);
 }
 
 float ClockSeconds() {

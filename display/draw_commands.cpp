@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "display/command_text.h"
 #include "display/errors.h"
 #include "display/paint.h"
 #include "display/raster.h"
@@ -10,11 +11,6 @@
 
 namespace quafflin {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int64_t FloorPixel(int64_t fix) { return fix >= 0 ? fix / 256 : -((-fix + 255) / 256); }
 
@@ -27,39 +23,12 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 
 // --- reading ----------------------------------------------------------------------------
 
-void DrawLexer::SkipBlanks() {
-  while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
-}
-
 bool DrawLexer::NumberMissing() {
   SkipBlanks();
   return pos_ >= text_.size() || IsLetter(text_[pos_]);
 }
 
-bool DrawLexer::ReadNumber(int32_t& value) {
-  SkipBlanks();
-  bool negative = false;
-  if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) {
-    negative = text_[pos_] == '-';
-    ++pos_;
-  }
-  int digits = 0;
-  int32_t v = 0;
-  for (;;) {
-    SkipBlanks();
-    if (pos_ >= text_.size() || !IsDigit(text_[pos_])) break;
-    ++digits;
-    // A fifth digit only as the text's last character.
-    if (digits > 5 || (digits == 5 && pos_ + 1 != text_.size())) return false;
-    v = v * 10 + (text_[pos_] - '0');
-    ++pos_;
-  }
-  if (digits == 0) return false;
-  SkipBlanks();
-  if (pos_ < text_.size() && text_[pos_] == ';') ++pos_;
-  value = negative ? -v : v;
-  return true;
-}
+bool DrawLexer::ReadNumber(int32_t& value) { return CommandText::ReadNumber(value) == NumberRead::kNumber; }
 
 bool DrawLexer::ReadRequired(int32_t& value) { return !NumberMissing() && ReadNumber(value); }
 

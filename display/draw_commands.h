@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/command_text.h"
 #include "display/draw_state.h"
 
 namespace quafflin {
@@ -54,25 +55,21 @@ std::string DescribeDrawCommand(const DrawCommand& command);  // "R5", "M+3,-4",
 // most four digits (a fifth only as the very last character of the text), and a semicolon
 // right after it is dropped. A count left out is 1; the numbers of M, C, P and TA must be
 // there.
-class DrawLexer {
+class DrawLexer : private CommandText {
  public:
   enum Result { kCommand, kEnd, kError };
 
-  explicit DrawLexer(std::string_view text) : text_(text) {}
+  explicit DrawLexer(std::string_view text) : CommandText(text) {}
   Result Next(DrawCommand& out);
   // Where reading stopped: after the last command read, or at the fault.
   size_t Offset() const { return pos_; }
 
  private:
-  void SkipBlanks();
   bool NumberMissing();
   bool ReadNumber(int32_t& value);
   bool ReadRequired(int32_t& value);
   bool ReadCount(int32_t& value);
   bool Expect(char c);
-
-  std::string_view text_;
-  size_t pos_ = 0;
 };
 
 struct ParsedCommands {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "display/command_text.h"
 #include "display/errors.h"
 
 namespace quafflin {
@@ -17,11 +18,6 @@ constexpr int kLetterSemitone[7] = {9, 11, 0, 2, 4, 5, 7};
 constexpr int kUnitsPerWholeAtOneBeat = 96000;
 constexpr int kMaxLength = 64;
 constexpr int kMinTempo = 32;
-constexpr int kMaxDigits = 4;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -41,11 +37,6 @@ int NoteUnits(int tempo, int length, int dots) {
   return static_cast<int>((base * ((uint64_t{1} << (k + 1)) - 1)) >> k);
 }
 
-bool MusicStringReader::AtEnd() {
-  while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
-  return pos_ >= text_.size();
-}
-
 char MusicStringReader::Peek() { return AtEnd() ? '\0' : Upper(text_[pos_]); }
 
 char MusicStringReader::Take() {
@@ -55,32 +46,13 @@ char MusicStringReader::Take() {
 }
 
 bool MusicStringReader::ReadNumber(int* value) {
-  if (AtEnd()) return false;
-  bool negative = false;
-  bool signed_number = false;
-  if (text_[pos_] == '+' || text_[pos_] == '-') {
-    negative = text_[pos_] == '-';
-    signed_number = true;
-    ++pos_;
+  int32_t v = 0;
+  switch (CommandText::ReadNumber(v)) {
+    case NumberRead::kNumber: *value = v; return true;
+    case NumberRead::kNone: return false;
+    case NumberRead::kMalformed: break;
   }
-  int digits = 0;
-  int v = 0;
-  while (!AtEnd() && IsDigit(text_[pos_])) {
-    ++digits;
-    // One digit more than the limit gets through only as the very last character.
-    if (digits > kMaxDigits && (digits > kMaxDigits + 1 || pos_ + 1 != text_.size())) {
-      IllegalFunctionCall();
-    }
-    v = v * 10 + (text_[pos_] - '0');
-    ++pos_;
-  }
-  if (digits == 0) {
-    if (signed_number) IllegalFunctionCall();
-    return false;
-  }
-  if (!AtEnd() && text_[pos_] == ';') ++pos_;
-  *value = negative ? -v : v;
-  return true;
+  IllegalFunctionCall();
 }
 
 int MusicStringReader::RequireNumber() {

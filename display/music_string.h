@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "display/command_text.h"
+
 namespace quafflin {
 
 enum class Articulation : uint8_t { kNormal, kLegato, kStaccato };
@@ -43,26 +45,23 @@ uint16_t NoteHz(int octave, int semitone);
 // what the length or the previous dot added.
 int NoteUnits(int tempo, int length, int dots = 0);
 
-class MusicStringReader {
+class MusicStringReader : private CommandText {
  public:
   // Reads `text` against `settings`, which it changes as the commands come (the reader
   // keeps a reference; both must outlive it).
   MusicStringReader(std::string_view text, MusicSettings& settings)
-      : text_(text), settings_(settings) {}
+      : CommandText(text), settings_(settings) {}
 
   // The next entry to queue; false at the end of the text. Throws ProgramError.
   bool Next(NoteEntry* entry);
 
  private:
-  bool AtEnd();
   char Peek();  // the next non-blank character, upper case; 0 at the end
   char Take();
   bool ReadNumber(int* value);  // false when no number follows
   int RequireNumber();
   void QueueNote(int octave, int semitone, int length, int dots);
 
-  std::string_view text_;
-  size_t pos_ = 0;
   MusicSettings& settings_;
   NoteEntry held_[2];  // the entries of the note just read, handed out one by one
   int held_count_ = 0;

@@ -81,9 +81,11 @@ void DrawGlyph(unsigned char ch, int row, int column) {
 }  // namespace
 
 int RoundCoord(double v) {
-  if (!(v > -32768.5 && v < 32767.5)) RaiseOverflow();
-  // The default rounding mode takes an exact half to the even neighbour.
-  return static_cast<int>(std::nearbyint(v));
+  // The default rounding mode takes an exact half to the even neighbour. The range is that of
+  // the rounded value: -32768.5 rounds to -32768 and is in range, 32767.5 to 32768 and is not.
+  const double rounded = std::nearbyint(v);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseOverflow();
+  return static_cast<int>(rounded);
 }
 
 int ReduceColour(long long colour) {

@@ -1,6 +1,7 @@
 #include "machine/sim_machine.h"
 
 #include <algorithm>
+#include <string>
 
 namespace quafflin {
 
@@ -51,6 +52,11 @@ void SimMachine::Idle(uint64_t wake_cycles) {
   target = std::min(target, std::max(wake_cycles, now_ + 1));
   if (!keys_.empty()) target = std::min(target, std::max(keys_.begin()->first, now_ + 1));
   if (!actions_.empty()) target = std::min(target, std::max(actions_.begin()->first, now_ + 1));
+  if (target > limit_cycle_ && limit_cycle_ <= stop_cycle_) {
+    AdvanceTo(limit_cycle_);
+    throw SimTimeLimitExceeded("virtual time passed its limit at cycle " + std::to_string(now_) +
+                               ": a wait that never ends?");
+  }
   if (target > stop_cycle_) {
     AdvanceTo(stop_cycle_);
     throw SimTimeUp{stop_is_limit_};

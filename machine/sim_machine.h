@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ namespace quafflin {
 // Thrown from Idle when the run reaches its end time; the runner catches it.
 struct SimTimeUp {
   bool limit_reached = false;  // true when the virtual-time limit, not the script, ended it
+};
+
+// Thrown from Idle when virtual time would pass the limit a test set: a wait that never
+// ends fails its test instead of running for ever. Nothing in the program catches it.
+struct SimTimeLimitExceeded : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // One change of the speaker: from `cycle` on it plays `hz` (0 = silent).
@@ -51,6 +58,8 @@ class SimMachine : public Machine {
   void At(uint64_t cycle, std::function<void()> action);
   // Idle throws SimTimeUp when time would pass `cycle`.
   void StopAt(uint64_t cycle, bool limit) { stop_cycle_ = cycle; stop_is_limit_ = limit; }
+  // Idle throws SimTimeLimitExceeded when time would pass `cycle`.
+  void LimitTime(uint64_t cycle) { limit_cycle_ = cycle; }
   // Lets virtual time pass up to `cycle` outside of any program call (ticks the player).
   void AdvanceTo(uint64_t cycle);
 
@@ -68,6 +77,7 @@ class SimMachine : public Machine {
   uint64_t now_;
   uint64_t stop_cycle_ = UINT64_MAX;
   bool stop_is_limit_ = false;
+  uint64_t limit_cycle_ = UINT64_MAX;
   PlayerClock player_;
   std::multimap<uint64_t, std::string> keys_;                  // by the cycle they are pressed
   std::multimap<uint64_t, std::function<void()>> actions_;     // by the cycle they run

@@ -8,6 +8,7 @@
 
 #include "display/clock.h"
 #include "display/errors.h"
+#include "display/keyboard.h"
 #include "display/random.h"
 #include "tests/support/sim_fixture.h"
 #include "tools/sim_runner.h"
@@ -58,12 +59,24 @@ TEST_F(DeckTest, AResetPutsDealtCardsBack) {
   for (int card = 1; card <= 52; ++card) EXPECT_FALSE(IsDealt(card));
 }
 
+// A loop that polls the keys and deals a card each pass is busy with its own work, not a wait
+// finding nothing new: its passes take no time at all, however many there are.
+TEST_F(DeckTest, DealingBetweenKeyPollsDoesNotIdle) {
+  ResetDeck(40);
+  const uint64_t start = Elapsed();
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(ReadKey(), "");
+    DealCard();
+  }
+  EXPECT_EQ(Elapsed(), start);
+}
+
 // The tick at which a Delay begun right after a tick ends, counted from that tick.
 class DelayTest : public SimTest {
  protected:
   uint64_t TicksOfDelay(double seconds) {
-    const uint64_t begin_tick = machine.NowCycles() / kCyclesPerClockTick;
-    machine.AdvanceTo(begin_tick * kCyclesPerClockTick + 100);  // just after the tick
+    const uint64_t begin_tick = ClockTickOf(machine.NowCycles());
+    machine.AdvanceTo(ClockTickStartCycles(begin_tick) + 100);  // just after the tick
     Delay(seconds);
     EXPECT_EQ(machine.NowCycles() % kCyclesPerClockTick, 0u) << "ends on a tick";
     return machine.NowCycles() / kCyclesPerClockTick - begin_tick;
@@ -88,7 +101,7 @@ TEST_F(DelayTest, ZeroReturnsAtOnce) {
 }
 
 TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
-  SimMachine machine(StartTickOf(86399.95) * kCyclesPerClockTick);
+  TestMachine machine(ClockTickStartCycles(StartTickOf(86399.95)));
   System sys(machine);
   const float start = ClockSeconds();
   ASSERT_GT(start, 86399.9f);

@@ -42,6 +42,22 @@ TEST_F(KeysTest, TheTypeAheadBufferHoldsFifteenKeys) {
   EXPECT_EQ(got, "abcdefghijklmno");
 }
 
+// A busy loop of ReadKey and ClockSeconds, as the games' waits are, gets each key at the
+// moment it is pressed, and a key that already waits costs it no time either: a poll that
+// hands over a key has found something and does not idle.
+TEST_F(KeysTest, APollingLoopGetsKeysWhenTheyArrive) {
+  const uint64_t mid_tick = kNoonCycles + 3 * kCyclesPerClockTick + kCyclesPerClockTick / 3;
+  machine.PressKeyAt(mid_tick, "a");
+  machine.PressKeyAt(mid_tick, "\x1b");
+  std::vector<std::pair<std::string, uint64_t>> got;
+  while (got.size() < 2) {
+    const std::string key = ReadKey();
+    ClockSeconds();
+    if (!key.empty()) got.push_back({key, machine.NowCycles()});
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"a", mid_tick}, {"\x1b", mid_tick}}));
+}
+
 TEST_F(KeysTest, ClockStepsOncePerTick) {
   // Just before and at each of a few tick boundaries.
   const float first = ClockSeconds();
@@ -64,13 +80,13 @@ TEST_F(KeysTest, ReadingsTenMillisecondsApartAreEqualWithinATick) {
 }
 
 TEST(Clock, NoonReadsTwelveHours) {
-  SimMachine machine(StartTickOf(12 * 3600) * kCyclesPerClockTick);
+  TestMachine machine(ClockTickStartCycles(StartTickOf(12 * 3600)));
   System sys(machine);
   EXPECT_NEAR(ClockSeconds(), 43200.0f, 0.06f);
 }
 
 TEST(Clock, WrapsAtMidnight) {
-  SimMachine machine(StartTickOf(86399.80) * kCyclesPerClockTick);
+  TestMachine machine(ClockTickStartCycles(StartTickOf(86399.80)));
   System sys(machine);
   EXPECT_GT(ClockSeconds(), 86399.7f);
   machine.AdvanceTo(machine.NowCycles() + 10 * kCyclesPerClockTick);
@@ -85,8 +101,7 @@ TEST_F(KeysTest, SleepSecondsCountsTicks) {
   for (Case c : {Case{1, 18}, {2, 36}, {5, 91}, {3, 55}}) {
     // Called exactly on a tick and a third of a tick after one: the next tick counts first.
     for (uint64_t offset : {uint64_t{0}, kCyclesPerClockTick / 3}) {
-      const uint64_t base = machine.NowCycles() / kCyclesPerClockTick * kCyclesPerClockTick +
-                            kCyclesPerClockTick + offset;
+      const uint64_t base = NextClockTickCycles(machine.NowCycles()) + offset;
       machine.AdvanceTo(base);
       SleepSeconds(c.n);
       const uint64_t end = machine.NowCycles();

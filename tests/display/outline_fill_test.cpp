@@ -2,13 +2,14 @@
 // of the main menu, the four card emblems and the card back at every angle of the dealing
 // slide, in each mode where the program draws them. A fill that slips through a gap floods
 // the page up to its edge; each test says so when it happens. The pictures are also written
-// to /tmp (quafflin_*.png) for a look by eye.
+// (quafflin_*.png, kept with QUAFFLIN_KEEP_TEST_FILES) for a look by eye.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cards/card_face.h"
 #include "display/circle.h"
 #include "display/draw_commands.h"
 #include "display/paint.h"
@@ -19,6 +20,7 @@
 #include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/test_files.h"
 #include "display/number_text.h"
 #include "games/card_table.h"
 
@@ -71,7 +73,7 @@ class OutlineFillTest : public SimTest {
   const Page& Active() { return sys.display.pages[sys.display.active_page]; }
   void Picture(const std::string& name) {
     std::string error;
-    const std::string path = "/tmp/quafflin_" + name + ".png";
+    const std::string path = TestFilePath("quafflin_" + name + ".png");
     EXPECT_TRUE(WritePng(path, VisiblePicture(), &error)) << error;
   }
 };
@@ -132,38 +134,8 @@ TEST_F(OutlineFillTest, TheMainMenusGlass) {
   Picture("menu_glass");
 }
 
-// The emblems of the card faces, as the face draws them, on a grey face laid on a green
-// table so that a black fill escaping the face would show.
-void DrawEmblem(int suit, int x, int y) {
-  switch (suit) {
-    case 0:
-      DrawCommands("BM" + T(x + 35) + "," + T(y + 35));
-      DrawCommands("C4 G15 D20 F15 E15 U20 H15 BD1 P4,4");
-      break;
-    case 1:
-      DrawLine(x + 35, y + 85, x + 20, y + 50, 4);
-      DrawLine(x + 35, y + 85, x + 50, y + 50, 4);
-      DrawCircle(x + 28, y + 50, 16, 4, 0.0, 180 * DEG, 2.0);
-      DrawCircle(x + 42, y + 50, 16, 4, 0.0, 180 * DEG, 2.0);
-      PaintRegion(x + 35, y + 80, 4, 4);
-      break;
-    case 2:
-      DrawCommands("BM" + T(x + 30) + "," + T(y + 85));
-      DrawCommands("C0 R10 U10 R5 BU20 L5 U15 BL10 D15 L5 BD20 R5 D10");
-      DrawCircle(x + 35, y + 40, 5, 0, 0.0, 180 * DEG);
-      DrawCircle(x + 45, y + 65, 10, 0, 270 * DEG, 90 * DEG, 2.0);
-      DrawCircle(x + 25, y + 65, 10, 0, 90 * DEG, 270 * DEG, 2.0);
-      PaintRegion(x + 31, y + 84, 0, 0);
-      break;
-    case 3:
-      DrawCommands("BM" + T(x + 20) + "," + T(y + 70));
-      DrawCommands("C0 R10 D15 R10 U15 R10 U5 BL30 D5");
-      DrawCircle(x + 35, y + 65, 30, 0, 0.0, 180 * DEG, 2.0);
-      PaintRegion(x + 35, y + 65, 0, 0);
-      break;
-  }
-}
-
+// The four card emblems, each on a grey face laid on a green table, so that a black fill
+// escaping the face would show.
 struct EmblemCase {
   const char* name;
   int suit;
@@ -186,7 +158,7 @@ TEST_F(OutlineFillTest, TheFourCardEmblemsInBothModes) {
       const int x = 60 + 100 * c.suit, y = 100;
       DrawBox(x, y, x + 70, y + 120, 15);
       FillBox(x + 1, y + 1, x + 69, y + 119, 7);
-      DrawEmblem(c.suit, x, y);
+      DrawCardEmblem(x, y, c.suit);
       const Page& page = Active();
       const std::string where = std::string(c.name) + " in " + ModeName(mode);
       std::vector<Box> emblems;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -222,10 +223,12 @@ TEST(CoordinateRounding, NearestWithHalvesToEven) {
     int out;
   };
   for (Case c : {Case{100.5, 100}, {101.5, 102}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4},
-                 {0.49, 0}, {0.51, 1}, {-0.5, 0}, {32767.4, 32767}, {-32768.4, -32768}}) {
+                 {0.49, 0}, {0.51, 1}, {-0.5, 0}, {32767.4, 32767}, {-32768.4, -32768},
+                 // The halves at both ends of the range: the range holds for the rounded value.
+                 {-32768.5, -32768}, {-32767.5, -32768}, {32766.5, 32766}}) {
     EXPECT_EQ(RoundCoord(c.in), c.out) << c.in;
   }
-  for (double bad : {32767.5, 40000.0, -32768.5, 1e300}) {
+  for (double bad : {32767.5, 32768.0, -32769.5, -32768.6, 40000.0, 1e300, -1e300, std::nan("")}) {
     EXPECT_THROW(RoundCoord(bad), ProgramError) << bad;
   }
 }

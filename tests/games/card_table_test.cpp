@@ -23,6 +23,7 @@
 #include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/test_files.h"
 
 namespace quafflin {
 namespace {
@@ -54,7 +55,7 @@ class CardTableTest : public ShellTest {
   }
   static void Shot(const std::string& name) {
     std::string error;
-    EXPECT_TRUE(WritePng("/tmp/quafflin_" + name + ".png", VisiblePicture(), &error)) << error;
+    EXPECT_TRUE(WritePng(TestFilePath("quafflin_" + name + ".png"), VisiblePicture(), &error)) << error;
   }
   // The print and tone events, in order, from `from` on.
   std::vector<std::string> PrintsAndTones(size_t from = 0) const {

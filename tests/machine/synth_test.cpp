@@ -16,6 +16,7 @@
 #include "machine/player_clock.h"
 #include "machine/synth.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace quafflin {
 namespace {
@@ -223,7 +224,7 @@ TEST_F(SynthOnSimTest, AHighToneCarriesNoAliasesBelowItsFundamental) {
 TEST_F(SynthOnSimTest, TheWavFileHoldsTheRenderedSamples) {
   SoundTone(500, 3);
   const std::vector<int16_t> s = PlayOutAndRender();
-  const std::string path = ::testing::TempDir() + "synth_test.wav";
+  const std::string path = TestFilePath("synth_test.wav");
   std::string error;
   ASSERT_TRUE(WriteWav(path, machine.SpeakerLog(), kNoonCycles, machine.NowCycles(), &error))
       << error;

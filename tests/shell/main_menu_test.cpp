@@ -34,10 +34,16 @@ class MainMenuTest : public ShellTest {
     }
     return from_s;
   }
-  // Afterwards: reach "EXIT" and leave, whatever item is marked. Enter either starts a game
-  // (the menu comes back on item 1, and up marks "EXIT") or is "EXIT" itself (and then the
-  // up arrow ends the closing screen).
-  void LeaveAt(double at_s) { PressKeys(at_s, {kEnterKey, kUpKey, kEnterKey, " "}); }
+  // Afterwards: move the marker from its row to "EXIT" without starting a game (up from the
+  // first item, else down), Enter, and a key for the closing screen.
+  void LeaveAt(double at_s, int marker_row = 6) {
+    std::vector<std::string> keys;
+    if (marker_row == 6) keys.push_back(kUpKey);
+    for (int row = marker_row; row > 6 && row < 13; ++row) keys.push_back(kDownKey);
+    keys.push_back(kEnterKey);
+    keys.push_back(" ");
+    PressKeys(at_s, keys);
+  }
   // A copy of the visible page at a moment.
   void SnapshotAt(double at_s, Page* out) {
     machine.At(CyclesAt(at_s), [out] { *out = VisiblePage(); });
@@ -137,7 +143,7 @@ TEST_P(MainMenuMarkerTest, MovesWithWrapAndOneBeepPerMove) {
   const double end = PressKeys(1, c.keys);
   Page after;
   SnapshotAt(end, &after);
-  LeaveAt(end + 0.5);
+  LeaveAt(end + 0.5, c.row);
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);
 
@@ -179,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainMenuTest, MovesBeepBackToBack) {
   PressAt(1, kDownKey);
   PressAt(1, kDownKey);
-  LeaveAt(2);
+  LeaveAt(2, 8);
   SetScreenMode(Mode640x350, 0, 0);
   ASSERT_EQ(RunMenu(), 0);
   std::vector<SpeakerChange> beeps;
@@ -193,28 +199,40 @@ TEST_F(MainMenuTest, MovesBeepBackToBack) {
   EXPECT_EQ(beeps[1].cycle - beeps[0].cycle, 2 * 99 * kCyclesPerPlayerTick);
 }
 
-// Enter on a game starts it at once; when it returns the menu is drawn anew with the marker
-// on item 1, whichever item was chosen.
+// Enter on a game starts it at once; when it returns, at its end or on Escape, the menu is
+// drawn anew with the marker on item 1, whichever item was chosen.
 TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
+  const std::string heading = "print 4 19 \"TODAY'S SPECIALS\"";
   for (int item = 1; item <= 7; ++item) {
     SCOPED_TRACE("item " + std::to_string(item));
     events.clear();
     const double start = ElapsedSeconds();
     double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDownKey));
     PressAt(t, kEnterKey);
+    // Escape leaves the game at its first wait; the up arrow then waits for the menu.
+    PressKeys(t + 0.4, {kEscapeKey, kUpKey, kEnterKey});
+    PressAt(t + 8, " ");
     Page redrawn;
-    SnapshotAt(t + 0.2, &redrawn);
-    PressKeys(t + 0.4, {kUpKey, kEnterKey, " "});
+    on_event = [&redrawn](const TracedEvent& e) {
+      if (e.text == "key \"\\x00H\"") redrawn = VisiblePage();
+    };
     SetScreenMode(Mode640x350, 0, 0);
     ASSERT_EQ(RunMenu(), 0);
+    on_event = nullptr;
 
-    EXPECT_EQ(Count("cls 0"), 2u) << "drawn once, and again after the game";
+    EXPECT_EQ(Count(heading), 2u) << "drawn once, and again after the game";
     EXPECT_EQ(MarkerRows(redrawn), std::vector<int>{6});
-    EXPECT_EQ(Count("tone "), static_cast<size_t>(item - 1) + 1);
-    // The up arrow after the game goes from item 1 to "EXIT".
-    const auto markers = Events("print 13 19 " + kMarkerPrint);
-    ASSERT_EQ(markers.size(), 1u);
-    EXPECT_GT(markers[0].cycle, Events("cls 0")[1].cycle);
+    EXPECT_EQ(Count("tone 500 3"), static_cast<size_t>(item - 1) + 1);
+    // The up arrow after the game goes from item 1 to "EXIT" (it may have been waiting, so
+    // order the events, not their moments).
+    ASSERT_EQ(Count("print 13 19 " + kMarkerPrint), 1u);
+    size_t second_heading = 0, marker = 0;
+    for (size_t i = 0, headings = 0; i < events.size(); ++i) {
+      if (events[i].text == heading && ++headings == 2) second_heading = i;
+      if (events[i].text == "print 13 19 " + kMarkerPrint) marker = i;
+    }
+    EXPECT_GT(second_heading, 0u);
+    EXPECT_GT(marker, second_heading);
   }
 }
 

@@ -9,12 +9,13 @@
 #include "display/screen.h"
 #include "machine/sim_machine.h"
 #include "shell/quafflin.h"
+#include "tests/support/sim_fixture.h"
 
 namespace quafflin {
 namespace {
 
 // A simulated machine that remembers its trace and what it was asked to report.
-class RecordingMachine : public SimMachine {
+class RecordingMachine : public TestMachine {
  public:
   RecordingMachine() { SetTraceSink([this](uint64_t, std::string_view e) { events.emplace_back(e); }); }
   void ReportFatal(std::string_view message) override { reported = message; }

@@ -1,14 +1,13 @@
 // The whole program on the headless runner, from the first frame of the title to the exit.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
@@ -23,9 +22,8 @@ struct TraceLine {
 
 class ProgramRunTest : public ::testing::Test {
  protected:
-  fs::path trace_path = fs::temp_directory_path() /
-                        ("quafflin-shell-" + std::to_string(::getpid()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+  fs::path trace_path = TestFilePath(std::string("trace-") +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
   void TearDown() override { fs::remove(trace_path); }
 
   // Runs the script; returns the runner's status and fills `trace`.

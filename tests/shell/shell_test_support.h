@@ -34,8 +34,6 @@ class ShellTest : public SimTest {
       events.push_back({cycle, std::string(event)});
       if (on_event) on_event(events.back());
     });
-    // A screen that never ends would otherwise run for ever.
-    machine.StopAt(CyclesAt(600), true);
   }
 
   void PressAt(double seconds, const std::string& key) { machine.PressKeyAt(CyclesAt(seconds), key); }

@@ -14,15 +14,35 @@
 namespace quafflin {
 
 // Noon, on a clock tick: the default start of the headless runner.
-inline const uint64_t kNoonCycles = StartTickOf(12 * 3600) * kCyclesPerClockTick;
+inline const uint64_t kNoonCycles = ClockTickStartCycles(StartTickOf(12 * 3600));
+
+// Virtual time a test may use unless it asks for more: far beyond any screen's own waits,
+// and reached in a moment of real time when a wait never ends.
+inline constexpr double kDefaultVirtualTimeLimit_s = 600;
+
+// The simulated machine of the tests: past its limit of virtual time from its start, any
+// wait throws SimTimeLimitExceeded and so fails the test.
+class TestMachine : public SimMachine {
+ public:
+  explicit TestMachine(uint64_t start_cycles = kNoonCycles) : SimMachine(start_cycles), start_(start_cycles) {
+    LimitVirtualTime(kDefaultVirtualTimeLimit_s);
+  }
+  // A test of a long game raises the limit.
+  void LimitVirtualTime(double seconds) { LimitTime(start_ + static_cast<uint64_t>(seconds * kTimerHz)); }
+
+ private:
+  uint64_t start_;
+};
 
 class SimTest : public ::testing::Test {
  protected:
-  SimMachine machine{kNoonCycles};
+  void LimitVirtualTime(double seconds) { machine.LimitVirtualTime(seconds); }
+
+  TestMachine machine;
   System sys{machine};
   DeckState deck;
 
-  uint64_t Elapsed() const { return const_cast<SimMachine&>(machine).NowCycles() - kNoonCycles; }
+  uint64_t Elapsed() const { return const_cast<TestMachine&>(machine).NowCycles() - kNoonCycles; }
   double ElapsedSeconds() const { return static_cast<double>(Elapsed()) / kTimerHz; }
   uint64_t ElapsedTicks() const { return Elapsed() / kCyclesPerClockTick; }
 };

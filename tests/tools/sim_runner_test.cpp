@@ -21,6 +21,7 @@
 #include "display/music.h"
 #include "display/system.h"
 #include "machine/sim_machine.h"
+#include "tests/support/test_files.h"
 #include "tools/sim_script.h"
 
 namespace quafflin {
@@ -30,9 +31,7 @@ namespace fs = std::filesystem;
 
 class SimRunnerTest : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() /
-                 ("quafflin-sim-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir = TestFilePath(std::string("sim-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
   std::string Path(const std::string& name) const { return (dir / name).string(); }

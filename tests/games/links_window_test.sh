@@ -1,0 +1,63 @@
+#!/bin/sh
+# LINKS in the real window on a virtual X server, driven by xdotool: from the menu into the
+# game, three turns, Escape back to the menu, EXIT, and status 0. The menu afterwards matches
+# the same keys on the simulated machine pixel for pixel; the cards come from the clock, so
+# during the game what stays put is compared (the line at the top, the prompt) and the face-up
+# card and the first card of the stack are looked for.
+#   links_window_test.sh PATH_TO_QUAFFLIN PATH_TO_QUAFFLIN_SIM
+set -u
+bin=${1:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
+sim=${2:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
+. "$(dirname "$0")/../machine/window_session.sh"
+needs_tools xvfb-run xdotool import compare convert
+on_virtual_server "$bin" "$sim"
+
+start_in_window "$bin"
+# Title, menu, down five times to LINKS (item 6); each turn's card slides in for about a
+# second before its prompt.
+sleep 7.8
+xdotool key space
+sleep 1
+for i in 1 2 3 4 5; do xdotool key Down; sleep 0.3; done
+xdotool key Return
+sleep 1.6
+shoot first 640x350
+xdotool key space
+sleep 1.6
+xdotool key space
+sleep 1.6
+shoot third 640x350
+xdotool key Escape
+sleep 1
+shoot menu 640x350
+running || fail "quafflin ended before EXIT"
+xdotool key Up Return
+sleep 1
+xdotool key space
+ends_with_status_0
+
+"$sim" --keys "
+  wait 7.8 space wait 1
+  down wait 0.3 down wait 0.3 down wait 0.3 down wait 0.3 down wait 0.3
+  enter wait 1.6 shot $work/sim_first.png
+  space wait 1.6 space wait 1.6 shot $work/sim_third.png
+  esc wait 1 shot $work/sim_menu.png" || fail "quafflin-sim failed"
+
+result=0
+# The whole menu; in the game "PRESS ESC TO EXIT" and the prompt's row.
+for region in menu:640x350+0+0 first:640x14+0+0 first:640x14+0+308 third:640x14+0+0 third:640x14+0+308; do
+  name=${region%%:*} geometry=${region#*:}
+  n=$(differ "$name" "$geometry")
+  echo "$name $geometry: $n pixels differ"
+  [ "$n" = 0 ] || result=1
+done
+# The card face up in its white frame, and the chain's first card at the top of the stack.
+for name in first third; do
+  [ "$(colour $name 300 190)" = 255,255,255 ] && [ "$(colour $name 370 250)" = 255,255,255 ] ||
+    { echo "no card frame at the $name card"; result=1; }
+  [ "$(colour $name 362 145)" = 170,170,170 ] || { echo "no grey face at the $name card"; result=1; }
+  [ "$(colour $name 10 20)" = 255,255,255 ] && [ "$(colour $name 72 35)" = 170,170,170 ] ||
+    { echo "no stack at the $name card"; result=1; }
+done
+[ $result -eq 0 ] && echo "PASS: three turns, Escape, the menu, EXIT, status 0"
+exit $result

@@ -1,0 +1,61 @@
+#!/bin/sh
+# THIRTEEN BEERS in the real window on a virtual X server, driven by xdotool: from the menu into
+# the game, two players, four cards answered and Escape at the fifth, back to the menu, EXIT,
+# and status 0. The cans with the player-count box and the menu afterwards match the same keys
+# on the simulated machine pixel for pixel; the cards come from the clock, so at the fifth card
+# what stays put is compared (the cans, the start of the message, the prompt) and the card's
+# frame and face are looked for.
+#   thirteen_beers_window_test.sh PATH_TO_QUAFFLIN PATH_TO_QUAFFLIN_SIM
+set -u
+bin=${1:?usage: thirteen_beers_window_test.sh QUAFFLIN QUAFFLIN_SIM}
+sim=${2:?usage: thirteen_beers_window_test.sh QUAFFLIN QUAFFLIN_SIM}
+. "$(dirname "$0")/../machine/window_session.sh"
+needs_tools xvfb-run xdotool import compare convert
+on_virtual_server "$bin" "$sim"
+
+start_in_window "$bin"
+# Title, menu, THIRTEEN BEERS (item 1): the cans and the player-count box.
+sleep 7.8
+xdotool key space
+sleep 1
+xdotool key Return
+sleep 1
+shoot count 640x480
+# Two players; each turn's card slides in for about a second before its prompt.
+xdotool key Return
+for card in 1 2 3 4; do
+  sleep 1.6
+  xdotool key space
+done
+sleep 1.6
+shoot fifth 640x480
+xdotool key Escape
+sleep 1
+shoot menu 640x350
+running || fail "quafflin ended before EXIT"
+xdotool key Up Return
+sleep 1
+xdotool key space
+ends_with_status_0
+
+"$sim" --keys "
+  wait 7.8 space wait 1 enter wait 1 shot $work/sim_count.png
+  enter wait 1.6 space wait 1.6 space wait 1.6 space wait 1.6 space wait 1.6 shot $work/sim_fifth.png
+  esc wait 1 shot $work/sim_menu.png" || fail "quafflin-sim failed"
+
+result=0
+# Whole pictures; then, at the fifth card, the cans above every stack (the first small backs
+# begin at y 115), "PLAYER 1 " (with two players the fifth card is player 1's again) and the
+# prompt below it.
+for region in count:640x480+0+0 menu:640x350+0+0 fifth:640x112+0+0 fifth:72x16+192+416 fifth:232x16+192+432; do
+  name=${region%%:*} geometry=${region#*:}
+  n=$(differ "$name" "$geometry")
+  echo "$name $geometry: $n pixels differ"
+  [ "$n" = 0 ] || result=1
+done
+# The fifth card lies face up in its white frame.
+[ "$(colour fifth 300 280)" = 255,255,255 ] && [ "$(colour fifth 370 400)" = 255,255,255 ] ||
+  { echo "no card frame at the fifth card"; result=1; }
+[ "$(colour fifth 365 300)" = 170,170,170 ] || { echo "no grey face at the fifth card"; result=1; }
+[ $result -eq 0 ] && echo "PASS: a game to its fifth card, Escape, the menu, EXIT, status 0"
+exit $result
