@@ -134,6 +134,9 @@ struct SoundState {
   std::shared_ptr<SoundDevice> device;  // the device rendering now, if any
   bool opening = false;                 // a device is being opened
   bool usable = true;                   // false once no device could be had
+  // Whether the device may close in silence. SDL's disk driver records to a file that each
+  // opening starts anew, and wakes no sound server, so it stays open.
+  bool may_rest = true;
   bool muted = false;
 
   // Brings the player up to `now`: whoever looks at it first calls this.
@@ -456,7 +459,7 @@ struct SdlMachine::Impl {
   // Closes the device after a stretch of silence, so an idle program wakes no sound server.
   void RestDeviceWhenQuiet() {
     std::lock_guard<std::mutex> lock(sound->mutex);
-    if (!sound->device) return;
+    if (!sound->device || !sound->may_rest) return;
     const uint64_t now = Now();
     sound->CatchUp(now);
     if (!sound->player.Ticking() && sound->timeline.empty() && sound->silent_since != UINT64_MAX &&
@@ -479,7 +482,13 @@ struct SdlMachine::Impl {
       // The dummy driver plays nothing and only costs a thread.
       const char* driver = ok ? SDL_GetCurrentAudioDriver() : nullptr;
       ok = ok && driver != nullptr && std::strcmp(driver, "dummy") != 0;
-      if (ok) return OpenDeviceNow(state);
+      if (ok) {
+        {
+          std::lock_guard<std::mutex> lock(state->mutex);
+          state->may_rest = std::strcmp(driver, "disk") != 0;
+        }
+        return OpenDeviceNow(state);
+      }
       std::lock_guard<std::mutex> lock(state->mutex);
       state->opening = false;
       state->usable = false;
