@@ -31,10 +31,10 @@ const std::string kEsc = "\x1b";
 // --- the rules, from the game's description ---------------------------------------------
 
 int Rank(int card) { return (card - 1) / 4; }
+int Suit(int card) { return (card - 1) % 4; }
 // The card name the face leaves, by rank.
 const std::vector<std::string> kRankNames = {"2", "3", "4", "5", "6", "7", "8", "9", "10",
                                              "JACK", "QUEEN", "KING", "ACE"};
-int Suit(int card) { return (card - 1) % 4; }
 
 // One turn as the rules have it.
 struct ModelTurn {
@@ -113,6 +113,12 @@ Region Cut(const Page& page, int x0, int y0, int width, int height) {
   }
   return r;
 }
+// The colours a rectangle (both corners included) holds.
+std::set<int> ColoursIn(const Page& page, int x0, int y0, int x1, int y1) {
+  std::set<int> out;
+  for (const auto& [colour, count] : ColourCensus(page, x0, y0, x1, y1)) out.insert(colour);
+  return out;
+}
 // The same pixels, wherever they were cut from.
 bool SamePixels(const Region& a, const Region& b) {
   return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
@@ -148,11 +154,14 @@ class LinksTest : public ShellTest {
         machine.PressKeyAt(e.cycle + 12 * kTenth, " ");
       }
     };
+    int status = -1;
     try {
       MainMenu();
     } catch (const ProgramEnd& end) {
-      return end.status;
+      status = end.status;
     }
+    on_event = nullptr;  // it counts in this call's own variables
+    return status;
   }
 
   std::vector<int> Deals() const {
@@ -193,7 +202,9 @@ class LinksTest : public ShellTest {
 struct GameCase {
   const char* name;
   double seed;
-  int longest_chain;  // what the seed deals, found by playing it
+  // What the seed deals, found by playing it.
+  int longest_chain;
+  int distinct_messages;
 };
 void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -236,6 +247,9 @@ TEST_P(LinksGameTest, EveryTurnFollowsFromTheDeals) {
   int longest = 0;
   for (const ModelTurn& t : model) longest = std::max(longest, t.chain_length);
   EXPECT_EQ(longest, GetParam().longest_chain);
+  std::set<std::string> messages;
+  for (const auto& e : Events("print 22 26 ")) messages.insert(e.text);
+  EXPECT_EQ(messages.size(), static_cast<size_t>(GetParam().distinct_messages));
   EXPECT_EQ(CardName(), kRankNames[Rank(deals.back())]);
 }
 
@@ -262,32 +276,27 @@ TEST_P(LinksGameTest, ShownPageHoldsTheChainTheMessageAndThePrompt) {
           << "place " << place;
     }
     // Below the stack, and beside it, the left edge is clear.
-    EXPECT_EQ(ColourCensus(page, 0, newest_y + 121, 90, 349), (std::map<int, int>{{0, 91 * (229 - newest_y)}}));
-    EXPECT_EQ(ColourCensus(page, 0, 20, 9, 349).size(), 1u);
-    EXPECT_EQ(ColourCensus(page, 81, 20, 90, 349).size(), 1u);
-    EXPECT_EQ(ColourCensus(page, 0, 14, 184, 19), (std::map<int, int>{{0, 185 * 6}}));
+    EXPECT_EQ(ColoursIn(page, 0, newest_y + 121, 90, 349), std::set<int>{0});
+    EXPECT_EQ(ColoursIn(page, 0, 20, 9, 349), std::set<int>{0});
+    EXPECT_EQ(ColoursIn(page, 81, 20, 90, 349), std::set<int>{0});
+    EXPECT_EQ(ColoursIn(page, 0, 14, 184, 19), std::set<int>{0});
     // The message in white on row 22 for a link, nothing there for a new chain; the prompt
     // in white on row 23.
-    const auto message_row = ColourCensus(page, 0, 21 * 14, 639, 22 * 14 - 1);
+    const int message_end_x = 8 * (25 + static_cast<int>(model[i].message.size())) - 1;
     if (model[i].links) {
-      const int message_end_x = 8 * (25 + static_cast<int>(model[i].message.size())) - 1;
-      EXPECT_EQ(ColourCensus(page, 200, 21 * 14, message_end_x, 22 * 14 - 1).size(), 2u);
-      EXPECT_EQ(ColourCensus(page, message_end_x + 1, 21 * 14, 639, 22 * 14 - 1).size(), 1u);
-      EXPECT_GT(message_row.count(15) ? message_row.at(15) : 0, 0);
-    } else {
-      EXPECT_EQ(message_row.size(), 1u) << "no message";
+      EXPECT_EQ(ColoursIn(page, 200, 21 * 14, message_end_x, 22 * 14 - 1), (std::set<int>{0, 15}));
     }
-    const auto prompt_row = ColourCensus(page, 200, 22 * 14, 423, 23 * 14 - 1);
-    EXPECT_EQ(prompt_row.size(), 2u);
-    EXPECT_EQ(prompt_row.count(15), 1u);
+    EXPECT_EQ(ColoursIn(page, 91, 21 * 14, 199, 22 * 14 - 1), std::set<int>{0});
+    EXPECT_EQ(ColoursIn(page, message_end_x + 1, 21 * 14, 639, 22 * 14 - 1), std::set<int>{0});
+    EXPECT_EQ(ColoursIn(page, 200, 22 * 14, 423, 23 * 14 - 1), (std::set<int>{0, 15}));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Seeds, LinksGameTest,
-    ::testing::Values(GameCase{"ChainsOfFourAtMost", 1, 4}, GameCase{"ChainsOfThreeAtMost", 2, 3},
-                      GameCase{"AChainOfSixAndEveryMessage", 82, 6},
-                      GameCase{"AChainOfNine", 254, 9}),
+    ::testing::Values(GameCase{"ChainsOfFourAtMost", 1, 4, 8}, GameCase{"ChainsOfThreeAtMost", 2, 3, 5},
+                      GameCase{"AChainOfSixAndEveryMessage", 82, 6, 9},
+                      GameCase{"AChainOfNine", 254, 9, 8}),
     [](const ::testing::TestParamInfo<GameCase>& info) { return std::string(info.param.name); });
 
 // A game deals the whole deck, so one game shows every face: each is the card as every card
@@ -331,7 +340,9 @@ TEST_F(LinksTest, SlideStepsTenPixelsATickAndEndsUpright) {
   ASSERT_EQ(copies.size(), 20u) << "19 frames and the face";
   for (size_t i = 0; i < 19; ++i) {
     EXPECT_EQ(frames[i].x0, 480 - 10 * static_cast<int>(i)) << "frame " << i + 1;
-    if (i > 0) EXPECT_GE(frames[i].y1, frames[i - 1].y1) << "turning upright, frame " << i + 1;
+    if (i > 0) {
+      EXPECT_GE(frames[i].y1, frames[i - 1].y1) << "turning upright, frame " << i + 1;
+    }
   }
   // Lying on its side above its corner (480, 130), reaching past the right edge.
   EXPECT_EQ(std::vector<int>({frames[0].x0, frames[0].y0, frames[0].x1, frames[0].y1}),
@@ -413,7 +424,17 @@ TEST_P(LinksEscapeTest, ReturnsToTheMenuAtOnce) {
   const TracedEvent escape = GameKeys().back();
   EXPECT_EQ(escape.text, "key \"\\x1B\"");
   EXPECT_EQ(escape.cycle, Events(kBeep).back().cycle + (c.during_slide ? 0 : kTimerHz / 10));
-  EXPECT_EQ(Events("cls 0")[1].cycle, escape.cycle);
+  // The menu follows at the same moment.
+  std::vector<std::string> after;
+  auto it = std::find_if(events.begin(), events.end(), [&](const TracedEvent& e) {
+    return e.cycle == escape.cycle && e.text == escape.text;
+  });
+  for (++it; it != events.end() && after.size() < kMenuDrawn.size(); ++it) {
+    if (it->text.starts_with("sound ")) continue;
+    EXPECT_EQ(it->cycle, escape.cycle) << it->text;
+    after.push_back(it->text);
+  }
+  EXPECT_EQ(after, kMenuDrawn);
   EXPECT_EQ(Count("music "), 0u);
   EXPECT_EQ(CardName(), kRankNames[Rank(deals.back())]);
   // The menu, and nothing of the game: the marker on item 1, the glass, a clear left edge.

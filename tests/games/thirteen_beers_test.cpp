@@ -22,6 +22,7 @@
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/test_files.h"
 
 namespace quafflin {
 namespace {
@@ -106,7 +107,7 @@ class ThirteenBeersTest : public ShellTest {
 
   static void Shot(const std::string& name) {
     std::string error;
-    EXPECT_TRUE(WritePng("/tmp/quafflin_" + name + ".png", VisiblePicture(), &error)) << error;
+    EXPECT_TRUE(WritePng(TestFilePath("quafflin_" + name + ".png"), VisiblePicture(), &error)) << error;
   }
   static bool CellInked(const Page& page, int row, int column) {
     const auto census = ColourCensus(page, (column - 1) * 8, (row - 1) * 16, column * 8 - 1, row * 16 - 1);
