@@ -5,6 +5,7 @@
 
 #include "display/clock.h"
 #include "display/errors.h"
+#include "display/polling.h"
 #include "display/random.h"
 #include "display/trace.h"
 
@@ -25,6 +26,9 @@ int DealCard() {
     card = static_cast<int>(std::floor(RandomUnit() * 52.0f)) + 1;
   } while (dealt[card] != 0);
   dealt[card] = 1;
+  // A loop that deals between its key polls must not idle to the next tick on every other
+  // pass: the cards of a finished horse pass without a pause.
+  NoteProgramWork();
   TraceEvent("deal " + std::to_string(card));
   return card;
 }

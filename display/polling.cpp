@@ -33,6 +33,8 @@ void PollIdle(uint64_t wake_cycles) {
   if (++s.poll.quiet_polls >= 2) s.machine.Idle(wake_cycles);
 }
 
+void NoteProgramWork() { Sys().poll.quiet_polls = 0; }
+
 void WaitStep(uint64_t wake_cycles) {
   auto& s = Sys();
   PumpMachine();

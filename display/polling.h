@@ -18,6 +18,10 @@ bool PumpMachine();
 // lets the machine idle until the next tick, key or `wake_cycles`.
 void PollIdle(uint64_t wake_cycles = UINT64_MAX);
 
+// The program has done work of its own since its last poll (it dealt a card): the loop it
+// polls from is not a busy wait finding nothing new, so its next poll counts as a first one.
+void NoteProgramWork();
+
 // One step of a blocking wait (a sleep, a tune): pumps, then lets the machine idle until the
 // next tick, key or `wake_cycles`. A poll right after a wait counts as a first poll again.
 void WaitStep(uint64_t wake_cycles);

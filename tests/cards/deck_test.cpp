@@ -8,6 +8,7 @@
 
 #include "display/clock.h"
 #include "display/errors.h"
+#include "display/keyboard.h"
 #include "display/random.h"
 #include "tests/support/sim_fixture.h"
 #include "tools/sim_runner.h"
@@ -56,6 +57,18 @@ TEST_F(DeckTest, AResetPutsDealtCardsBack) {
   for (int i = 0; i < 30; ++i) DealCard();
   ResetDeck();
   for (int card = 1; card <= 52; ++card) EXPECT_FALSE(IsDealt(card));
+}
+
+// A loop that polls the keys and deals a card each pass is busy with its own work, not a wait
+// finding nothing new: its passes take no time at all, however many there are.
+TEST_F(DeckTest, DealingBetweenKeyPollsDoesNotIdle) {
+  ResetDeck(40);
+  const uint64_t start = Elapsed();
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(ReadKey(), "");
+    DealCard();
+  }
+  EXPECT_EQ(Elapsed(), start);
 }
 
 // The tick at which a Delay begun right after a tick ends, counted from that tick.

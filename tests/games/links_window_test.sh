@@ -1,106 +1,63 @@
 #!/bin/sh
 # LINKS in the real window on a virtual X server, driven by xdotool: from the menu into the
-# game, three turns, Escape back to the menu, then EXIT; the window must show the face-up card
-# and the stack during the game, the menu after Escape, and the program end with status 0.
-#   links_window_test.sh PATH_TO_QUAFFLIN
+# game, three turns, Escape back to the menu, EXIT, and status 0. The menu afterwards matches
+# the same keys on the simulated machine pixel for pixel; the cards come from the clock, so
+# during the game what stays put is compared (the line at the top, the prompt) and the face-up
+# card and the first card of the stack are looked for.
+#   links_window_test.sh PATH_TO_QUAFFLIN PATH_TO_QUAFFLIN_SIM
 set -u
-bin=${1:?usage: links_window_test.sh PATH_TO_QUAFFLIN}
-for tool in xvfb-run xdotool import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
-  QUAFFLIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$bin"
-fi
+bin=${1:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
+sim=${2:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
+. "$(dirname "$0")/../machine/window_session.sh"
+needs_tools xvfb-run xdotool import compare convert
+on_virtual_server "$bin" "$sim"
 
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-
-"$bin" 2>"$work/err.txt" &
-pid=$!
-running() {
-  state=$(ps -o stat= -p "$pid" 2>/dev/null)
-  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
-}
-fail() {
-  echo "FAIL: $*"
-  running && kill "$pid"
-  echo "--- stderr of quafflin:"; cat "$work/err.txt"
-  exit 1
-}
-
-window=""
-i=0
-while [ -z "$window" ]; do
-  running || fail "quafflin ended before its window appeared"
-  [ $i -ge 100 ] && fail "no window named QUAFFLIN within 10 s"
-  window=$(xdotool search --onlyvisible --name '^QUAFFLIN$' 2>/dev/null | head -n 1)
-  i=$((i + 1))
-  sleep 0.1
-done
-xdotool windowfocus "$window" || fail "cannot focus the window"
-sleep 0.3
-
-# The colour of page pixel (x, y) in a shot of the window, scaled back to the page's size.
-pixel() {
-  convert "$1" -filter point -resize '640x350!' -format "%[pixel:p{$2,$3}]" info: 2>/dev/null
-}
-is_colour() {  # shot x y r g b
-  got=$(pixel "$1" "$2" "$3")
-  case "$got" in
-    "srgb($4,$5,$6)" | "rgb($4,$5,$6)") return 0 ;;
-    "gray($4)" | "grey($4)") [ "$4" = "$5" ] && [ "$5" = "$6" ] && return 0 ;;
-  esac
-  echo "pixel $2,$3 of $(basename "$1") is $got, expected $4,$5,$6"
-  return 1
-}
-
-# The title screen is complete at about 6.1 s and its space leads to the menu at once;
-# LINKS is item 6. Each turn's slide lasts about a second.
-sleep 7.5
+start_in_window "$bin"
+# Title, menu, down five times to LINKS (item 6); each turn's card slides in for about a
+# second before its prompt.
+sleep 7.8
 xdotool key space
 sleep 1
 for i in 1 2 3 4 5; do xdotool key Down; sleep 0.3; done
 xdotool key Return
-sleep 1.8
-import -window "$window" "$work/turn1.png"
+sleep 1.6
+shoot first 640x350
 xdotool key space
 sleep 1.6
 xdotool key space
 sleep 1.6
-import -window "$window" "$work/turn3.png"
+shoot third 640x350
 xdotool key Escape
-sleep 0.8
-import -window "$window" "$work/menu.png"
-
-result=0
-for shot in turn1 turn3; do
-  # The face-up card, grey inside its white outline, and the first card of the stack.
-  is_colour "$work/$shot.png" 362 145 170 170 170 || result=1
-  is_colour "$work/$shot.png" 300 190 255 255 255 || result=1
-  is_colour "$work/$shot.png" 72 35 170 170 170 || result=1
-done
-# The menu again: its magenta glass, and the stack gone.
-is_colour "$work/menu.png" 370 100 170 0 170 || result=1
-is_colour "$work/menu.png" 72 35 0 0 0 || result=1
-
-# Up marks EXIT; the closing screen needs a key pressed while it waits.
+sleep 1
+shoot menu 640x350
+running || fail "quafflin ended before EXIT"
 xdotool key Up Return
 sleep 1
 xdotool key space
-i=0
-while running; do
-  [ $i -ge 100 ] && fail "still running 10 s after the closing key"
-  i=$((i + 1))
-  [ $((i % 20)) -eq 0 ] && xdotool key space
-  sleep 0.1
+ends_with_status_0
+
+"$sim" --keys "
+  wait 7.8 space wait 1
+  down wait 0.3 down wait 0.3 down wait 0.3 down wait 0.3 down wait 0.3
+  enter wait 1.6 shot $work/sim_first.png
+  space wait 1.6 space wait 1.6 shot $work/sim_third.png
+  esc wait 1 shot $work/sim_menu.png" || fail "quafflin-sim failed"
+
+result=0
+# The whole menu; in the game "PRESS ESC TO EXIT" and the prompt's row.
+for region in menu:640x350+0+0 first:640x14+0+0 first:640x14+0+308 third:640x14+0+0 third:640x14+0+308; do
+  name=${region%%:*} geometry=${region#*:}
+  n=$(differ "$name" "$geometry")
+  echo "$name $geometry: $n pixels differ"
+  [ "$n" = 0 ] || result=1
 done
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-[ $result -eq 0 ] || fail "the window did not show what LINKS draws"
-echo "PASS: LINKS played three turns in the window, Escape gave the menu, EXIT ended with status 0"
+# The card face up in its white frame, and the chain's first card at the top of the stack.
+for name in first third; do
+  [ "$(colour $name 300 190)" = 255,255,255 ] && [ "$(colour $name 370 250)" = 255,255,255 ] ||
+    { echo "no card frame at the $name card"; result=1; }
+  [ "$(colour $name 362 145)" = 170,170,170 ] || { echo "no grey face at the $name card"; result=1; }
+  [ "$(colour $name 10 20)" = 255,255,255 ] && [ "$(colour $name 72 35)" = 170,170,170 ] ||
+    { echo "no stack at the $name card"; result=1; }
+done
+[ $result -eq 0 ] && echo "PASS: three turns, Escape, the menu, EXIT, status 0"
+exit $result

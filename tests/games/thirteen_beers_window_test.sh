@@ -13,18 +13,6 @@ sim=${2:?usage: thirteen_beers_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 needs_tools xvfb-run xdotool import compare convert
 on_virtual_server "$bin" "$sim"
 
-# The colour of one pixel of a shot as r,g,b: colour NAME X Y
-colour() {
-  convert "$work/real_$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-# How many pixels of a region differ between the window's shot and the simulated one:
-# differ NAME GEOMETRY
-differ() {
-  convert "$work/real_$1.png" -crop "$2" +repage "$work/real_crop.png"
-  convert "$work/sim_$1.png" -crop "$2" +repage "$work/sim_crop.png"
-  compare -metric AE "$work/real_crop.png" "$work/sim_crop.png" null: 2>&1
-}
-
 start_in_window "$bin"
 # Title, menu, THIRTEEN BEERS (item 1): the cans and the player-count box.
 sleep 7.8

@@ -1,6 +1,7 @@
 # Sourced by the tests that drive the real program's window on a virtual X server with xdotool:
 # the steps they share. After sourcing: needs_tools TOOL..., on_virtual_server "$@",
-# start_in_window PROGRAM, shoot NAME WIDTHxHEIGHT, ends_with_status_0, fail MESSAGE.
+# start_in_window PROGRAM, shoot NAME WIDTHxHEIGHT, colour NAME X Y, differ NAME GEOMETRY,
+# ends_with_status_0, fail MESSAGE.
 # On the server $work is a scratch folder, kept when KEEP is set; the program's standard error
 # goes to $work/err.txt.
 
@@ -63,6 +64,18 @@ start_in_window() {
 shoot() {
   import -window "$window" "$work/real_$1_window.png" || fail "cannot capture the window"
   convert "$work/real_$1_window.png" -filter point -resize "$2!" "$work/real_$1.png"
+}
+
+# The colour of one pixel of a shot of the window as r,g,b: colour NAME X Y
+colour() {
+  convert "$work/real_$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+# How many pixels of a region differ between the window's shot and the simulated one:
+# differ NAME GEOMETRY
+differ() {
+  convert "$work/real_$1.png" -crop "$2" +repage "$work/real_crop.png"
+  convert "$work/sim_$1.png" -crop "$2" +repage "$work/sim_crop.png"
+  compare -metric AE "$work/real_crop.png" "$work/sim_crop.png" null: 2>&1
 }
 
 # After the key that leaves the closing screen: the program ends with status 0. The closing

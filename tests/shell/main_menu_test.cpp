@@ -202,29 +202,37 @@ TEST_F(MainMenuTest, MovesBeepBackToBack) {
 // Enter on a game starts it at once; when it returns, at its end or on Escape, the menu is
 // drawn anew with the marker on item 1, whichever item was chosen.
 TEST_F(MainMenuTest, EachGameReturnsToAFreshMenu) {
+  const std::string heading = "print 4 19 \"TODAY'S SPECIALS\"";
   for (int item = 1; item <= 7; ++item) {
     SCOPED_TRACE("item " + std::to_string(item));
     events.clear();
     const double start = ElapsedSeconds();
     double t = PressKeys(start + 0.2, std::vector<std::string>(item - 1, kDownKey));
     PressAt(t, kEnterKey);
-    // Escape leaves a game at its first waiting point, at most a card's slide away; the menu
-    // reads it and does nothing.
-    PressAt(t + 0.4, kEscapeKey);
+    // Escape leaves the game at its first wait; the up arrow then waits for the menu.
+    PressKeys(t + 0.4, {kEscapeKey, kUpKey, kEnterKey});
+    PressAt(t + 8, " ");
     Page redrawn;
-    SnapshotAt(t + 1.8, &redrawn);
-    PressKeys(t + 2, {kUpKey, kEnterKey, " "});
+    on_event = [&redrawn](const TracedEvent& e) {
+      if (e.text == "key \"\\x00H\"") redrawn = VisiblePage();
+    };
     SetScreenMode(Mode640x350, 0, 0);
     ASSERT_EQ(RunMenu(), 0);
+    on_event = nullptr;
 
-    const auto headings = Events("print 4 19 \"TODAY'S SPECIALS\"");
-    ASSERT_EQ(headings.size(), 2u) << "drawn once, and again after the game";
+    EXPECT_EQ(Count(heading), 2u) << "drawn once, and again after the game";
     EXPECT_EQ(MarkerRows(redrawn), std::vector<int>{6});
     EXPECT_EQ(Count("tone 500 3"), static_cast<size_t>(item - 1) + 1);
-    // The up arrow after the game goes from item 1 to "EXIT".
-    const auto markers = Events("print 13 19 " + kMarkerPrint);
-    ASSERT_EQ(markers.size(), 1u);
-    EXPECT_GT(markers[0].cycle, headings[1].cycle);
+    // The up arrow after the game goes from item 1 to "EXIT" (it may have been waiting, so
+    // order the events, not their moments).
+    ASSERT_EQ(Count("print 13 19 " + kMarkerPrint), 1u);
+    size_t second_heading = 0, marker = 0;
+    for (size_t i = 0, headings = 0; i < events.size(); ++i) {
+      if (events[i].text == heading && ++headings == 2) second_heading = i;
+      if (events[i].text == "print 13 19 " + kMarkerPrint) marker = i;
+    }
+    EXPECT_GT(second_heading, 0u);
+    EXPECT_GT(marker, second_heading);
   }
 }
 
