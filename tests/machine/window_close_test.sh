@@ -3,15 +3,17 @@
 # paddle frame, a tune or a beep, a prompt, POWER HOUR's minute): the program ends with status
 # 0 within 100 ms of the close. Each run starts the program, goes into the game with Enter
 # pressed now and then, and closes the window as a window manager's close button does.
-#   window_close_test.sh PATH_TO_QUAFFLIN ITEM [RUNS]
+#   window_close_test.sh PATH_TO_QUAFFLIN X_CLOSE_WINDOW ITEM [RUNS]
 # ITEM is the game's number in the menu, 1..7; RUNS (default 2, or $CLOSE_RUNS) closes.
 set -u
-bin=${1:?usage: window_close_test.sh PATH_TO_QUAFFLIN ITEM [RUNS]}
-item=${2:?usage: window_close_test.sh PATH_TO_QUAFFLIN ITEM [RUNS]}
-runs=${3:-${CLOSE_RUNS:-2}}
+usage="usage: window_close_test.sh PATH_TO_QUAFFLIN X_CLOSE_WINDOW ITEM [RUNS]"
+bin=${1:?$usage}
+closer=${2:?$usage}
+item=${3:?$usage}
+runs=${4:-${CLOSE_RUNS:-2}}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_session.sh"
-needs_tools xvfb-run xdotool python3
+needs_tools xvfb-run xdotool
 on_virtual_server "$@"
 
 limit_ms=100
@@ -51,7 +53,9 @@ while [ "$run" -le "$runs" ]; do
       xdotool key Return
   done
   running || fail "item $item, run $run: the program ended before the close"
-  sent=$("$here/close_window.py" "$window") || fail "cannot ask the window to close"
+  # Counted from just before the request is made, so the figure is an upper bound.
+  sent=$(now_ns)
+  "$closer" "$window" || fail "cannot ask the window to close"
   # A watch that stops a program which does not end, so that the wait below returns.
   ( sleep 5; kill -9 "$pid" 2>/dev/null ) &
   watch=$!
