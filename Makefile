@@ -1,12 +1,13 @@
 # The two commands of the quick start, and a few more for developers.
 #   make play   build and start the game in a window
 #   make test   build and run the whole test suite
+#   make web    build the web page into build/web; make serve-web serves it on localhost
 BUILD := build/release
 ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build play test asan fuzz bench install package clean
+.PHONY: all build play test asan fuzz bench install package clean web serve-web
 
 all: build
 
@@ -34,7 +35,34 @@ play:
 
 test:
 	$(configure_whole_build)
+	$(call build_web,web-test)
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
+
+# The web page: the same program compiled by Debian's emscripten, whose JavaScript optimiser
+# finds its modules through NODE_PATH, and whose prebuilt libraries are used from a cache the
+# build may write to. The native glyph generator makes the glyph table for it.
+WEB := build/web
+WEB_BUILD := build/web-build
+WEB_PORT ?= 8000
+EM_ENV := env NODE_PATH=/usr/share/nodejs EM_CACHE=$(abspath build/em-cache)
+
+define build_web
+	@scripts/setup $(1)
+	@[ -f $(BUILD)/build.ninja ] || cmake --preset release -DQUAFFLIN_TESTS=OFF -DQUAFFLIN_BENCH=OFF
+	cmake --build $(BUILD) --target gen_glyphs
+	@scripts/em-cache build/em-cache
+	@[ -f $(WEB_BUILD)/build.ninja ] || $(EM_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DQUAFFLIN_GEN_GLYPHS=$(abspath $(BUILD))/gen_glyphs \
+	  -DQUAFFLIN_WEB_OUT=$(abspath $(WEB)) -DQUAFFLIN_EM_ENV="$(EM_ENV)"
+	$(EM_ENV) cmake --build $(WEB_BUILD)
+endef
+
+web:
+	$(call build_web,web)
+
+serve-web: web
+	@echo "QUAFFLIN's web page: http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
 
 # The test suite under the address and undefined-behaviour sanitizers.
 asan:

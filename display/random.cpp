@@ -1,6 +1,6 @@
 #include "display/random.h"
 
-#include <bit>
+#include <cstring>
 
 #include "display/system.h"
 
@@ -15,7 +15,10 @@ float RandomUnit() {
 }
 
 void SeedRandom(double seed) {
-  uint64_t bits = std::bit_cast<uint64_t>(seed);
+  // The seed's bits as they lie in memory (memcpy rather than std::bit_cast, which the web
+  // build's library lacks).
+  uint64_t bits = 0;
+  std::memcpy(&bits, &seed, sizeof bits);
   bits ^= bits >> 33;
   bits *= 0xFF51AFD7ED558CCDULL;
   bits ^= bits >> 29;

@@ -1,0 +1,410 @@
+#include "machine/web_machine.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "machine/page_pixels.h"
+#include "machine/placement.h"
+#include "machine/sim_machine.h"
+#include "machine/synth.h"
+#include "machine/web_keys.h"
+
+// The page's side (web/page.js): `QuafflinPage` draws, sizes the canvas, shows the overlays
+// and hands the key presses back through the exported functions below.
+
+EM_JS(double, WebNowMs, (), { return performance.now(); });
+
+// Milliseconds since local midnight, read at the same moment as the monotonic clock's origin.
+EM_JS(double, WebLocalMsOfDay, (), {
+  const d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+});
+
+// Returns whether the page has sound.
+EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
+  return QuafflinPage.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
+});
+
+// The speaker rested after a while of silence: the page lets its audio rest too (no work at
+// all for the browser), and wakes it for the next note.
+EM_JS(void, WebSoundRest, (), { QuafflinPage.soundRest(); });
+EM_JS(void, WebSoundWake, (), { QuafflinPage.soundWake(); });
+
+// Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize); the
+// browser runs its handlers meanwhile.
+EM_ASYNC_JS(void, WebSleep, (double ms), {
+  await new Promise((resolve) => {
+    const timer = setTimeout(() => { QuafflinPage.wake = null; resolve(); }, ms);
+    QuafflinPage.wake = () => { clearTimeout(timer); QuafflinPage.wake = null; resolve(); };
+  });
+});
+
+EM_JS(int, WebCanvasWidth, (), { return QuafflinPage.canvasWidth(); });
+EM_JS(int, WebCanvasHeight, (), { return QuafflinPage.canvasHeight(); });
+
+EM_JS(void, WebPresent, (const uint32_t* rgba, int width, int height, int prescale_x,
+                         int prescale_y, int x, int y, int dest_width, int dest_height), {
+  QuafflinPage.present(Module, rgba, width, height, prescale_x, prescale_y, x, y, dest_width,
+                       dest_height);
+});
+
+EM_JS(void, WebFatal, (const char* message), { QuafflinPage.fatal(UTF8ToString(message)); });
+EM_JS(void, WebEnded, (int status), { QuafflinPage.ended(status); });
+
+namespace quafflin {
+namespace {
+
+constexpr int kRefreshHz = 60;
+// Canvases beyond this side fail in some browsers; the enlargement stays within it.
+constexpr int kMaxCanvasSide = 8192;
+// A program busy for longer than this without waiting still lets the browser draw and take
+// key presses.
+constexpr double kMaxBusyMs = 50;
+
+uint64_t CyclesOfMs(double ms) {
+  if (!(ms > 0)) return 0;
+  const auto us = static_cast<uint64_t>(ms * 1000);
+  // Split so that the product cannot overflow however long the run.
+  return us / 1000000 * kTimerHz + us % 1000000 * kTimerHz / 1000000;
+}
+
+// The speaker's changes played back to the synthesis: its tick k is the cycle base + 2048 k,
+// the player's own tick boundaries, so each change sounds at its cycle.
+class TimelinePlayback : public TonePlayer {
+ public:
+  // `hz` is what the speaker plays at `base_cycles`, before the changes still to come.
+  TimelinePlayback(std::deque<SpeakerChange>& timeline, uint64_t base_cycles, uint32_t hz)
+      : timeline_(timeline), next_cycle_(base_cycles), hz_(hz) {}
+  bool Running() const override { return true; }
+  void Tick() override {
+    while (!timeline_.empty() && timeline_.front().cycle <= next_cycle_) {
+      hz_ = timeline_.front().hz;
+      timeline_.pop_front();
+    }
+    next_cycle_ += kCyclesPerPlayerTick;
+  }
+  uint32_t SpeakerHz() const override { return hz_; }
+  uint64_t EntriesStarted() const override { return 0; }
+  uint32_t RemainingTicks() const override { return 0; }
+  uint64_t NextCycle() const { return next_cycle_; }
+  bool Sounding() const { return hz_ != 0; }
+
+ private:
+  std::deque<SpeakerChange>& timeline_;
+  uint64_t next_cycle_;
+  uint32_t hz_ = 0;
+};
+
+// The sound is rendered this far behind the clock, so that every change in a piece is known
+// when the piece is rendered, even when the browser asks for two pieces at once; and it is
+// placed again when it strays further than kResyncCycles from there (a stalled page, or the
+// audio's clock drifting from the browser's).
+constexpr uint64_t kSoundLagCycles = kTimerHz / 20;
+constexpr uint64_t kResyncCycles = kTimerHz / 5;
+constexpr uint64_t kRestCycles = kTimerHz;
+// Changes kept for the sound at most: a minute of the busiest tune.
+constexpr size_t kMaxTimeline = 1 << 16;
+
+}  // namespace
+
+struct WebMachine::Impl {
+  double origin_ms = 0;
+  uint64_t start_cycles = 0;
+  double last_yield_ms = 0;
+
+  char key_name[32] = {};  // the page writes a key's name here before handing it over
+  std::deque<std::string> keys;
+
+  // The picture as last shown by the program, in the canvas's byte order (R, G, B, A).
+  bool have_picture = false;
+  uint64_t picture_version = 0;
+  std::vector<uint32_t> rgba;
+  int picture_w = 0, picture_h = 0;
+  bool picture_fresh = false;  // not yet handed to the page
+  bool present_pending = true;
+  uint64_t next_present_cycles = 0;
+
+  TonePlayer* player = nullptr;
+  uint64_t next_player_tick = UINT64_MAX;  // while the player runs
+  uint64_t entries_seen = 0;
+
+  // Sound: the speaker's changes since the last piece the page played, rendered a piece at a
+  // time behind the clock by the band-limited synthesis.
+  bool has_sound = false;
+  bool sound_awake = false;
+  bool muted = false;
+  uint32_t speaker_hz = 0;
+  std::deque<SpeakerChange> timeline;
+  std::unique_ptr<SpeakerSynth> synth;
+  std::unique_ptr<TimelinePlayback> playback;
+  uint64_t sound_base_cycles = 0;   // the cycle of the synthesis's frame 0
+  uint64_t sound_frames = 0;        // frames rendered since then
+  uint64_t last_sound_cycles = 0;   // when the speaker last sounded
+  std::vector<int16_t> samples;
+  std::vector<float> out;
+
+  uint64_t Now() const { return start_cycles + CyclesOfMs(WebNowMs() - origin_ms); }
+
+  void Sleep(double ms) {
+    WebSleep(std::max(0.0, ms));
+    last_yield_ms = WebNowMs();
+  }
+
+  void Present() {
+    present_pending = false;
+    next_present_cycles = Now() + kTimerHz / kRefreshHz;
+    const PagePlacement p = PlacePage(WebCanvasWidth(), WebCanvasHeight(), picture_w,
+                                      picture_h, kMaxCanvasSide);
+    WebPresent(picture_fresh ? rgba.data() : nullptr, picture_w, picture_h, p.prescale_x,
+               p.prescale_y, p.x, p.y, p.width, p.height);
+    picture_fresh = false;
+  }
+
+  void PresentIfDue() {
+    if (present_pending && Now() >= next_present_cycles) Present();
+  }
+
+  void TakePicture(const ShownPicture& shown) {
+    have_picture = true;
+    picture_version = shown.version;
+    if (shown.pixels && shown.width > 0 && shown.height > 0) {
+      // The palette's 0xRRGGBB as the canvas's bytes R, G, B (and A) read little-endian.
+      std::array<uint32_t, 16> swapped{};
+      for (int i = 0; i < 16; ++i) {
+        const uint32_t c = shown.rgb[i];
+        swapped[i] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+      }
+      picture_w = shown.width;
+      picture_h = shown.height;
+      rgba.resize(static_cast<size_t>(picture_w) * picture_h);
+      PageToArgb(shown.pixels, picture_w, picture_h, swapped, rgba.data(),
+                 static_cast<size_t>(picture_w) * sizeof(uint32_t));
+    } else {
+      rgba.clear();
+      picture_w = picture_h = 0;  // text mode: nothing but black
+    }
+    picture_fresh = true;
+    present_pending = true;
+  }
+
+  void SetSpeaker(uint64_t at, uint32_t hz) {
+    if (hz == speaker_hz) return;
+    speaker_hz = hz;
+    if (!sound_awake) return;
+    if (timeline.size() >= kMaxTimeline) timeline.pop_front();
+    timeline.push_back({at, hz});
+  }
+
+  // The player keeps time by the clock: one tick at every 2048th cycle while it runs, whoever
+  // looks first (a wait of the program, the page asking for sound).
+  void TickPlayer() {
+    if (player == nullptr || next_player_tick == UINT64_MAX) return;
+    const uint64_t now = Now();
+    while (next_player_tick <= now) {
+      const uint64_t at = next_player_tick;
+      if (!player->Running()) {
+        next_player_tick = UINT64_MAX;
+        SetSpeaker(at, 0);
+        return;
+      }
+      player->Tick();
+      const bool running = player->Running();
+      SetSpeaker(at, running ? player->SpeakerHz() : 0);
+      next_player_tick = running ? at + kCyclesPerPlayerTick : UINT64_MAX;
+    }
+  }
+
+  uint64_t CycleOfFrame(uint64_t frame) const {
+    return sound_base_cycles + frame / kSampleRate * kTimerHz + frame % kSampleRate * kTimerHz / kSampleRate;
+  }
+
+  // The next `frames` of sound, ending just before the clock's present, or null when the
+  // speaker has been silent long enough for the page's audio to rest.
+  const float* RenderSound(int frames) {
+    TickPlayer();
+    // A piece asked for while the page's audio goes to rest is silence.
+    if (!sound_awake) return nullptr;
+    const uint64_t now = Now();
+    const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
+    const uint64_t wanted_end = now > kSoundLagCycles ? now - kSoundLagCycles : 0;
+    const uint64_t end = synth ? CycleOfFrame(sound_frames + frames) : 0;
+    if (!synth || end + kResyncCycles < wanted_end || end > wanted_end + kResyncCycles) {
+      // (Re)placed on a tick boundary, or at the first change still to play, so that no
+      // change is cut short; the speaker goes on as it was.
+      uint64_t base = wanted_end > piece_cycles ? wanted_end - piece_cycles : 0;
+      if (!timeline.empty()) base = std::min(base, timeline.front().cycle);
+      base -= base % kCyclesPerPlayerTick;
+      const uint32_t hz = playback ? playback->SpeakerHz() : 0;
+      synth = std::make_unique<SpeakerSynth>();
+      synth->SetMuted(muted);
+      playback = std::make_unique<TimelinePlayback>(timeline, base, hz);
+      sound_base_cycles = base;
+      sound_frames = 0;
+    }
+    samples.resize(frames);
+    out.resize(frames);
+    synth->Render(playback.get(), samples.data(), frames);
+    sound_frames += frames;
+    bool quiet = true;
+    for (int i = 0; i < frames; ++i) {
+      out[i] = samples[i] / 32768.0f;
+      quiet = quiet && samples[i] == 0;
+    }
+    if (!quiet || playback->Sounding() || !timeline.empty() || next_player_tick != UINT64_MAX) {
+      last_sound_cycles = now;
+    } else if (now - last_sound_cycles > kRestCycles) {
+      sound_awake = false;
+      synth.reset();
+      playback.reset();
+      WebSoundRest();
+      return nullptr;
+    }
+    return out.data();
+  }
+
+  void WakeSound(uint64_t now) {
+    if (!has_sound || sound_awake) return;
+    sound_awake = true;
+    last_sound_cycles = now;
+    timeline.clear();
+    if (speaker_hz != 0) timeline.push_back({now, speaker_hz});
+    WebSoundWake();
+  }
+
+  // Ends the program's wait when the player has taken a new entry or run dry.
+  bool PlayerNews() {
+    if (player == nullptr) return false;
+    const uint64_t entries = player->EntriesStarted();
+    if (entries == entries_seen) return false;
+    entries_seen = entries;
+    return true;
+  }
+
+  // When the entry now sounding ends, so that a wait for the tune ends with it.
+  uint64_t PlayerDeadline() const {
+    if (player == nullptr || next_player_tick == UINT64_MAX) return UINT64_MAX;
+    return next_player_tick + uint64_t{player->RemainingTicks()} * kCyclesPerPlayerTick;
+  }
+};
+
+}  // namespace quafflin
+
+using quafflin::WebMachine;
+
+// A key press from the page; returns 1 when the program takes it (the page then keeps the
+// browser from acting on it).
+extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_key(WebMachine::Impl* m, int typed, int shift,
+                                                     int ctrl, int alt) {
+  m->key_name[sizeof m->key_name - 1] = '\0';
+  const quafflin::WebKeyPress press{.name = m->key_name,
+                                    .typed = static_cast<char32_t>(typed),
+                                    .shift = shift != 0,
+                                    .ctrl = ctrl != 0,
+                                    .alt = alt != 0};
+  auto text = quafflin::WebKeyText(press);
+  if (!text) return 0;
+  m->keys.push_back(std::move(*text));
+  return 1;
+}
+
+// The page's audio wants its next `frames` samples (mono, at kSampleRate): returns them, or
+// null when the speaker rests.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* quafflin_web_sound(WebMachine::Impl* m, int frames) {
+  if (frames <= 0 || frames > 65536) return nullptr;
+  const float* samples = m->RenderSound(frames);
+  if (m->PlayerNews()) {
+    EM_ASM({ if (QuafflinPage.wake) QuafflinPage.wake(); });
+  }
+  return samples;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_mute(WebMachine::Impl* m, int muted) {
+  m->muted = muted != 0;
+  if (m->synth) m->synth->SetMuted(m->muted);
+}
+
+// The canvas changed size: draw the picture again at once.
+extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_resized(WebMachine::Impl* m) {
+  if (m->have_picture) m->Present();
+}
+
+namespace quafflin {
+
+WebMachine::WebMachine() : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  const double ms_of_day = WebLocalMsOfDay();
+  m.origin_ms = WebNowMs();
+  m.last_yield_ms = m.origin_ms;
+  m.start_cycles = CyclesOfMs(ms_of_day);
+  m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name) != 0;
+  m.sound_awake = m.has_sound;
+}
+
+WebMachine::~WebMachine() = default;
+
+uint64_t WebMachine::NowCycles() { return impl_->Now(); }
+
+std::optional<std::string> WebMachine::TakeKey() {
+  Impl& m = *impl_;
+  if (m.keys.empty() && WebNowMs() - m.last_yield_ms > kMaxBusyMs) m.Sleep(0);
+  m.TickPlayer();
+  m.PresentIfDue();
+  if (m.keys.empty()) return std::nullopt;
+  std::string key = std::move(m.keys.front());
+  m.keys.pop_front();
+  return key;
+}
+
+void WebMachine::Idle(uint64_t wake_cycles) {
+  Impl& m = *impl_;
+  m.TickPlayer();
+  uint64_t now = m.Now();
+  const uint64_t until = std::min({NextClockTickCycles(now), wake_cycles, m.PlayerDeadline()});
+  while (m.keys.empty() && now < until) {
+    m.PresentIfDue();
+    const uint64_t deadline = m.present_pending ? std::min(until, m.next_present_cycles) : until;
+    // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
+    m.Sleep(deadline > now ? std::ceil(static_cast<double>(deadline - now) * 1000 / kTimerHz) : 0);
+    now = m.Now();
+    m.TickPlayer();
+  }
+  m.PresentIfDue();
+}
+
+void WebMachine::Show(const ShownPicture& picture) {
+  Impl& m = *impl_;
+  if (!m.have_picture || picture.version != m.picture_version) m.TakePicture(picture);
+  m.PresentIfDue();
+}
+
+void WebMachine::AttachPlayer(TonePlayer* player) {
+  impl_->player = player;
+  impl_->next_player_tick = UINT64_MAX;
+  impl_->entries_seen = player ? player->EntriesStarted() : 0;
+}
+
+void WebMachine::WakePlayer() {
+  Impl& m = *impl_;
+  if (m.next_player_tick != UINT64_MAX) return;
+  const uint64_t now = m.Now();
+  m.WakeSound(now);
+  m.next_player_tick = (now / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
+}
+
+void WebMachine::ReportFatal(std::string_view message) {
+  const std::string text(message);
+  WebFatal(text.c_str());
+}
+
+void WebMachine::Ended(int status) {
+  Impl& m = *impl_;
+  if (m.present_pending && m.have_picture) m.Present();
+  WebEnded(status);
+}
+
+}  // namespace quafflin

@@ -1,0 +1,71 @@
+#!/bin/sh
+# DRINKING SEVEN in the real window on a virtual X server, driven by xdotool: from the menu
+# into the game, two turns, Escape back to the menu, then EXIT; the window must show the
+# count, the paddle in mid-slide and the two faces during the game, the menu after Escape,
+# and the program end with status 0.
+#   drinking_seven_window_test.sh PATH_TO_QUAFFLIN
+set -u
+bin=${1:?usage: drinking_seven_window_test.sh PATH_TO_QUAFFLIN}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../machine/window_session.sh"
+needs_tools xvfb-run xdotool import convert
+on_virtual_server "$bin"
+start_in_window "$bin"
+sleep 0.3
+
+# Page pixel (x, y) of shot NAME has the colour r, g, b.
+is_colour() {  # name x y r g b
+  got=$(colour "$1" "$2" "$3")
+  [ "$got" = "$4,$5,$6" ] && return 0
+  echo "pixel $2,$3 of $1 is $got, expected $4,$5,$6"
+  return 1
+}
+
+# The title screen is complete at about 6.1 s and its space leads to the menu at once;
+# DRINKING SEVEN is item 5. Enter at the count takes two players. Each turn's paddle lasts
+# 47 ticks, about 2.6 s: from about 1.15 s to 2.1 s into a turn the board stands over
+# (420, 130) and its handle over (635, 200).
+sleep 7.5
+xdotool key space
+sleep 1
+for i in 1 2 3 4; do xdotool key Down; sleep 0.3; done
+xdotool key Return
+sleep 0.8
+shoot count 640x350
+xdotool key Return
+sleep 1.6
+shoot paddle 640x350
+sleep 1.5
+shoot turn1 640x350
+xdotool key space
+sleep 3.1
+shoot turn2 640x350
+xdotool key Escape
+sleep 0.8
+shoot menu 640x350
+
+result=0
+# The count: the box's corner.
+is_colour count 225 195 255 255 255 || result=1
+# The paddle in mid-slide: brown board and handle, the handle's white edge.
+is_colour paddle 420 130 170 85 0 || result=1
+is_colour paddle 635 200 170 85 0 || result=1
+is_colour paddle 635 180 255 255 255 || result=1
+for shot in turn1 turn2; do
+  # The two faces, grey inside their white outlines, and the paddle gone.
+  is_colour $shot 209 200 170 170 170 || result=1
+  is_colour $shot 289 200 170 170 170 || result=1
+  is_colour $shot 199 200 255 255 255 || result=1
+  is_colour $shot 420 130 0 0 0 || result=1
+done
+# The menu again: its magenta glass, and the faces gone.
+is_colour menu 370 100 170 0 170 || result=1
+is_colour menu 209 200 0 0 0 || result=1
+
+# Up marks EXIT; the closing screen needs a key pressed while it waits.
+xdotool key Up Return
+sleep 1
+xdotool key space
+ends_with_status_0
+[ $result -eq 0 ] || fail "the window did not show what DRINKING SEVEN draws"
+echo "PASS: DRINKING SEVEN played two turns in the window, Escape gave the menu, EXIT ended with status 0"

@@ -1,0 +1,272 @@
+// The web page in a real browser, against the simulated machine: headless Chromium loads the
+// page from a local server, a key starts it, and the canvas, read back at the page's own
+// pixel size, must equal quafflin-sim's shots of the same keys at the same moments: the title
+// screen, the menu as the arrows move its marker, LINKS's first turn after Enter, the menu
+// after Escape and the closing screen after EXIT; the next key ends the program with status 0.
+// The page's own keys (F11 and Alt+Enter for full screen, Ctrl+F8 for mute) work at the menu
+// and never reach the program: the marker moves by the arrows alone.
+// What the page played through Web Audio must have the simulated run's notes, pitches and
+// lengths.
+// Along the way it prints the page's size, the time from load to the first frame, and the
+// browser's CPU use while the program waits at the menu and at the game's prompt, which must
+// stay well below a core.
+//   node page_in_browser_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { Browser, Keys, Serve } from './browser.mjs';
+
+const [pageDir, sim, chromium] = process.argv.slice(2);
+if (!pageDir || !sim || !chromium) {
+  console.error('usage: page_in_browser_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM');
+  process.exit(2);
+}
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quafflin-web-'));
+const keep = !!process.env.KEEP;
+const kSeed = 7;
+// Both page sides are whole multiples of the page's width and of 4:3 at 350 and 480 lines, so
+// each page pixel has a screen pixel that shows its colour alone.
+const kWidth = 1280;
+const kHeight = 960;
+
+// The same keys for both machines, each at its moment (seconds after the program starts), and
+// the shots to compare: the title stands still from about 6.1 s, the menu at once after its
+// key, LINKS's cards have landed 1.8 s after Enter; after Escape the marker is back on the
+// first row.
+const kSteps = [
+  { at: 7.8, shot: 'title' },
+  { at: 7.8, key: 'space' },
+  { at: 8.8, shot: 'menu' },
+  { at: 8.8, key: 'f11', check: 'document.fullscreenElement !== null', what: 'F11 turns full screen on' },
+  { at: 8.9, key: 'altEnter', check: 'document.fullscreenElement === null', what: 'Alt+Enter turns it off' },
+  { at: 8.95, key: 'ctrlF8', check: 'QuafflinPage.muted === true', what: 'Ctrl+F8 mutes' },
+  { at: 9.0, key: 'ctrlF8', check: 'QuafflinPage.muted === false', what: 'Ctrl+F8 again unmutes' },
+  ...[0, 1, 2, 3, 4].map((i) => ({ at: 9.1 + 0.3 * i, key: 'down' })),
+  { at: 10.8, shot: 'menu_links' },
+  { at: 10.8, key: 'enter' },
+  { at: 12.6, shot: 'links', cpu: 'at the prompt of LINKS' },
+  { at: 16.0, key: 'esc' },
+  { at: 17.0, shot: 'menu_after_links', cpu: 'at the menu' },
+  // Up from the first row wraps to EXIT.
+  { at: 20.5, key: 'up' },
+  { at: 21.0, shot: 'menu_exit' },
+  { at: 21.0, key: 'enter' },
+  { at: 22.0, shot: 'closing' },
+  { at: 22.0, key: 'space' },
+];
+const kCpuSeconds = 3;
+
+function SimScript() {
+  let now = 0;
+  const words = [];
+  for (const step of kSteps) {
+    if (step.at > now) {
+      words.push(`wait ${(step.at - now).toFixed(2)}`);
+      now = step.at;
+    }
+    if (step.shot) words.push(`shot ${path.join(work, step.shot + '.png')}`);
+    if (step.key && !step.check) words.push(step.key);
+  }
+  words.push('until-exit');
+  return words.join(' ');
+}
+
+// CPU seconds used so far by the browser and all its processes.
+function BrowserCpuSeconds(rootPid) {
+  const ticks = Number(spawnSync('getconf', ['CLK_TCK']).stdout.toString()) || 100;
+  const parent = new Map();
+  const used = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch (e) {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(entry), Number(fields[1]));
+    used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+  }
+  let total = 0;
+  for (const [pid, cpu] of used) {
+    for (let p = pid; p > 1; p = parent.get(p)) {
+      if (p === rootPid) {
+        total += cpu;
+        break;
+      }
+      if (!parent.has(p)) break;
+    }
+  }
+  return total / ticks;
+}
+
+const kCompare = `
+  window.CompareWithShot = async (url) => {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const want = document.createElement('canvas');
+    want.width = image.width;
+    want.height = image.height;
+    const wantContext = want.getContext('2d');
+    wantContext.drawImage(image, 0, 0);
+    const wanted = wantContext.getImageData(0, 0, want.width, want.height).data;
+    const p = QuafflinPage.placement;
+    if (!p || p.width !== image.width || p.height !== image.height) {
+      return { error: 'the page shows ' + (p ? p.width + 'x' + p.height : 'nothing') +
+                      ', the shot is ' + image.width + 'x' + image.height };
+    }
+    const screen = document.getElementById('screen');
+    const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    let differ = 0;
+    let first = null;
+    for (let py = 0; py < p.height; ++py) {
+      const sy = Math.floor(p.y + (py + 0.5) * p.destHeight / p.height);
+      for (let px = 0; px < p.width; ++px) {
+        const sx = Math.floor(p.x + (px + 0.5) * p.destWidth / p.width);
+        const s = (sy * screen.width + sx) * 4;
+        const w = (py * p.width + px) * 4;
+        if (shown[s] !== wanted[w] || shown[s + 1] !== wanted[w + 1] || shown[s + 2] !== wanted[w + 2]) {
+          if (!first) first = { x: px, y: py, shown: [shown[s], shown[s + 1], shown[s + 2]],
+                                wanted: [wanted[w], wanted[w + 1], wanted[w + 2]] };
+          ++differ;
+        }
+      }
+    }
+    return { differ, first };
+  };`;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
+let failures = 0;
+function Fail(message) {
+  console.log('FAIL: ' + message);
+  ++failures;
+}
+
+// The page's sound as 16-bit mono WAV.
+function WriteWav(file, samples, rate) {
+  const data = Buffer.alloc(samples.length * 2);
+  for (let i = 0; i < samples.length; ++i) {
+    data.writeInt16LE(Math.max(-32768, Math.min(32767, Math.round(samples[i] * 32768))), i * 2);
+  }
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  fs.writeFileSync(file, Buffer.concat([header, data]));
+}
+
+const simRun = spawnSync(sim, ['--seed', String(kSeed), '--wav', path.join(work, 'sim.wav'), '--keys', SimScript()],
+                         { encoding: 'utf8' });
+if (simRun.status !== 0) {
+  console.log(`FAIL: quafflin-sim exited with ${simRun.status}: ${simRun.stderr}`);
+  process.exit(1);
+}
+
+const { server, url } = await Serve({ '/shots/': work, '/': pageDir });
+const browser = await Browser.Launch(chromium, { width: kWidth, height: kHeight });
+try {
+  const wasm = fs.statSync(path.join(pageDir, 'quafflin.wasm')).size;
+  const js = fs.statSync(path.join(pageDir, 'quafflin.js')).size;
+  console.log(`page size: quafflin.wasm ${wasm} bytes + quafflin.js ${js} bytes = ${wasm + js} bytes`);
+
+  await browser.Navigate(`${url}/?seed=${kSeed}`);
+  let state = '';
+  for (let i = 0; i < 200 && state !== 'ready'; ++i) {
+    await sleep(50);
+    state = await browser.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
+  }
+  if (state !== 'ready') throw new Error(`the page did not become ready (state "${state}")`);
+  const overlay = await browser.Evaluate(`document.getElementById('overlay').hidden ? '' :
+                                           document.getElementById('overlay-text').textContent`);
+  if (!/click or press a key to start/i.test(overlay)) Fail(`the start overlay says "${overlay}"`);
+  await browser.Evaluate(kCompare);
+
+  await browser.Evaluate('QuafflinPage.soundRecord = []');
+  await browser.Press(Keys.space);  // starts the program; the program does not see it
+  const started = Date.now();
+  const rate = await browser.Evaluate('QuafflinPage.soundRate()');
+  const soundState = await browser.Evaluate('QuafflinPage.soundState()');
+  for (let i = 0; i < 40 && !(await browser.Evaluate('QuafflinPage.firstFrameMs')); ++i) await sleep(25);
+  const [readyMs, startMs, firstFrameMs] =
+    await browser.Evaluate('[QuafflinPage.readyMs, QuafflinPage.startMs, QuafflinPage.firstFrameMs]');
+  console.log(`load to ready: ${readyMs.toFixed(0)} ms; key to first frame: ${(firstFrameMs - startMs).toFixed(0)} ms;` +
+              ` load to first frame without the wait for the key: ${(readyMs + firstFrameMs - startMs).toFixed(0)} ms`);
+
+  for (const step of kSteps) {
+    await sleep(started + step.at * 1000 - Date.now());
+    if (step.shot) {
+      const result = await browser.Evaluate(`CompareWithShot('/shots/${step.shot}.png')`);
+      if (result.error) Fail(`${step.shot}: ${result.error}`);
+      else if (result.differ) Fail(`${step.shot}: ${result.differ} pixels differ, the first at ${JSON.stringify(result.first)}`);
+      else console.log(`${step.shot}: 0 pixels differ`);
+      if (keep) await browser.Screenshot(path.join(work, `browser_${step.shot}.png`));
+    }
+    if (step.cpu) {
+      const before = BrowserCpuSeconds(browser.Pid());
+      await sleep(kCpuSeconds * 1000);
+      const share = (BrowserCpuSeconds(browser.Pid()) - before) / kCpuSeconds;
+      console.log(`CPU ${step.cpu}: ${(share * 100).toFixed(1)} % of a core`);
+      // A page that spun instead of waiting would use a whole core.
+      if (share > 0.5) Fail(`the browser used ${(share * 100).toFixed(0)} % of a core ${step.cpu}`);
+    }
+    if (step.key) await browser.Press(Keys[step.key]);
+    if (step.check) {
+      let ok = false;
+      for (let i = 0; i < 20 && !ok; ++i) {
+        ok = await browser.Evaluate(step.check);
+        if (!ok) await sleep(10);
+      }
+      if (!ok) Fail(`${step.what}: not so (${step.check})`);
+    }
+  }
+  let status = null;
+  for (let i = 0; i < 40 && status === null; ++i) {
+    await sleep(50);
+    status = await browser.Evaluate('QuafflinPage.exitStatus');
+  }
+  if (status !== 0) Fail(`the program ended with status ${status}`);
+  const ended = await browser.Evaluate(`document.getElementById('overlay').hidden ? '' :
+                                         document.getElementById('overlay-text').textContent`);
+  if (!/has ended/.test(ended)) Fail(`after the end the overlay says "${ended}"`);
+
+  const played = await browser.Evaluate(`(() => {
+    const pieces = QuafflinPage.soundRecord;
+    const all = new Float32Array(pieces.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of pieces) { all.set(p, at); at += p.length; }
+    return Array.from(all, (v) => Math.round(v * 32768));
+  })()`);
+  if (!rate || played.length === 0) {
+    Fail(`the page played no sound (its audio: ${soundState}, ${rate} Hz)`);
+  } else {
+    WriteWav(path.join(work, 'page.wav'), played.map((v) => v / 32768), rate);
+    // "ABBCD" and the beeps after the title are fixed; how many notes the title's tune loop
+    // plays before the key is read may differ by one in real time.
+    const notes = spawnSync('python3', [path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'machine', 'wav_notes.py'),
+                                        path.join(work, 'page.wav'), path.join(work, 'sim.wav'), '--loose', '5', '7'],
+                            { encoding: 'utf8' });
+    process.stdout.write('sound: ' + notes.stdout);
+    if (notes.status !== 0) Fail(`the page's sound differs from the simulated run's`);
+  }
+} catch (e) {
+  Fail(e.message);
+} finally {
+  await browser.Close();
+  server.close();
+  if (keep) console.log(`files kept in ${work}`);
+  else fs.rmSync(work, { recursive: true, force: true });
+}
+if (failures === 0) console.log('PASS');
+process.exit(failures ? 1 : 0);
