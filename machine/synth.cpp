@@ -12,8 +12,6 @@
 namespace quafflin {
 namespace {
 
-constexpr double kFramesPerPlayerTick =
-    static_cast<double>(kSampleRate) * kCyclesPerPlayerTick / static_cast<double>(kTimerHz);
 constexpr double kNyquistHz = kSampleRate / 2.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -140,18 +138,14 @@ void SpeakerSynth::RenderFrames(int16_t* out, int frames, NextTime& next_time, F
   }
 }
 
-void SpeakerSynth::Render(TonePlayer* player, int16_t* out, int frames) {
-  auto next_tick = [this] { return static_cast<double>(ticks_) * kFramesPerPlayerTick; };
-  auto tick = [this, player](double at) {
-    ++ticks_;
-    uint32_t hz = 0;
-    if (player != nullptr && player->Running()) {
-      player->Tick();
-      if (player->Running()) hz = player->SpeakerHz();
-    }
-    SetSpeaker(at, hz);
+size_t SpeakerSynth::Render(std::span<const FrameChange> changes, int16_t* out, int frames) {
+  size_t next = 0;
+  auto next_time = [&] { return next < changes.size() ? changes[next].at_frame : kInfinity; };
+  auto fire = [&](double at) {
+    SetSpeaker(std::max(at, static_cast<double>(frame_)), changes[next++].hz);
   };
-  RenderFrames(out, frames, next_tick, tick);
+  RenderFrames(out, frames, next_time, fire);
+  return next;
 }
 
 uint64_t FramesBetween(uint64_t start_cycles, uint64_t end_cycles) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,24 @@ inline constexpr float kSynthAmplitude = 32767.0f / 3.0f;
 // down); 0 for silence (hz 0, or a divider of 0).
 double SpeakerPitchHz(uint32_t hz);
 
+// A change of the speaker at a (fractional) frame of the synthesis, counted like Frame().
+struct FrameChange {
+  double at_frame = 0;
+  uint32_t hz = 0;
+};
+
 class SpeakerSynth {
  public:
   SpeakerSynth();
 
-  // Renders the next `frames` samples of audio time at kSampleRate. While `player` runs it
-  // is ticked 1193182/2048 times a second at fractional sample positions, and the speaker
-  // follows its frequency from the moment of each tick. Called by the audio callback with
-  // the audio lock held; never blocks. `player` may be null (silence).
-  void Render(TonePlayer* player, int16_t* out, int frames);
+  // Renders the next `frames` samples at kSampleRate. Each change (in time order) acts at
+  // its frame, or at once when that has passed; returns how many acted (those due after the
+  // last frame wait for the next call). Never blocks; called by the audio callback.
+  size_t Render(std::span<const FrameChange> changes, int16_t* out, int frames);
+  // The next frame to come out, counted from the synthesis's start.
+  int64_t Frame() const { return frame_; }
+  // Whether the speaker is sounding (silent between notes and after the last one).
+  bool Sounding() const { return pitch_hz_ > 0; }
 
   // Fades the output to silence (or back) within a few milliseconds; the player keeps
   // ticking. May be called from any thread.
@@ -63,7 +73,6 @@ class SpeakerSynth {
   static constexpr int kRingFrames = 128;  // a power of two above the kernel's length
 
   int64_t frame_ = 0;           // the next frame to come out, counted from the start
-  uint64_t ticks_ = 0;          // player ticks so far; tick k falls at frame k * frames per tick
   double pitch_hz_ = 0;         // 0 while silent
   double half_period_ = 0;      // frames
   double next_edge_ = 0;        // frame time of the next edge while sounding
