@@ -154,6 +154,16 @@ void SpeakerSynth::Render(TonePlayer* player, int16_t* out, int frames) {
   RenderFrames(out, frames, next_tick, tick);
 }
 
+size_t SpeakerSynth::Render(std::span<const FrameChange> changes, int16_t* out, int frames) {
+  size_t next = 0;
+  auto next_time = [&] { return next < changes.size() ? changes[next].at_frame : kInfinity; };
+  auto fire = [&](double at) {
+    SetSpeaker(std::max(at, static_cast<double>(frame_)), changes[next++].hz);
+  };
+  RenderFrames(out, frames, next_time, fire);
+  return next;
+}
+
 uint64_t FramesBetween(uint64_t start_cycles, uint64_t end_cycles) {
   return end_cycles > start_cycles ? (end_cycles - start_cycles) * kSampleRate / kTimerHz : 0;
 }

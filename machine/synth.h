@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ inline constexpr float kSynthAmplitude = 32767.0f / 3.0f;
 // down); 0 for silence (hz 0, or a divider of 0).
 double SpeakerPitchHz(uint32_t hz);
 
+// A change of the speaker at a (fractional) frame of the synthesis, counted like Frame().
+struct FrameChange {
+  double at_frame = 0;
+  uint32_t hz = 0;
+};
+
 class SpeakerSynth {
  public:
   SpeakerSynth();
@@ -39,6 +46,14 @@ class SpeakerSynth {
   // follows its frequency from the moment of each tick. Called by the audio callback with
   // the audio lock held; never blocks. `player` may be null (silence).
   void Render(TonePlayer* player, int16_t* out, int frames);
+  // Renders the next `frames` samples at kSampleRate. Each change (in time order) acts at
+  // its frame, or at once when that has passed; returns how many acted (those due after the
+  // last frame wait for the next call). Never blocks; called by the audio callback.
+  size_t Render(std::span<const FrameChange> changes, int16_t* out, int frames);
+  // The next frame to come out, counted from the synthesis's start.
+  int64_t Frame() const { return frame_; }
+  // Whether the speaker is sounding (silent between notes and after the last one).
+  bool Sounding() const { return pitch_hz_ > 0; }
 
   // Fades the output to silence (or back) within a few milliseconds; the player keeps
   // ticking. May be called from any thread.
