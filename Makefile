@@ -96,6 +96,7 @@ install:
 
 # A Debian package of the release build, in build/release.
 package:
+	@scripts/setup package
 	$(configure_whole_build)
 	cd $(BUILD) && cpack -G DEB
 

@@ -1,0 +1,25 @@
+#pragma once
+// The real program's command line: what a desktop game is expected to take.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quafflin {
+
+struct StartOptions {
+  enum class Action { kPlay, kHelp, kVersion };
+  Action action = Action::kPlay;
+  bool fullscreen = false;  // start in full screen, for a television
+  bool mute = false;        // start with the sound off (Ctrl+F8 turns it on)
+};
+
+// The options after the program's name, or nothing and a one-line message for an option the
+// program does not know.
+std::optional<StartOptions> ParseStartOptions(const std::vector<std::string>& args, std::string* error);
+
+// The text of --help and of --version, each ending in a new line.
+std::string StartHelpText();
+std::string VersionText();
+
+}  // namespace quafflin

@@ -1,0 +1,70 @@
+#include "shell/start_options.h"
+
+#include <gtest/gtest.h>
+
+namespace quafflin {
+namespace {
+
+using Action = StartOptions::Action;
+
+struct GoodCase {
+  const char* name;
+  std::vector<std::string> args;
+  Action action;
+  bool fullscreen;
+  bool mute;
+};
+
+class StartOptionsGood : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(StartOptionsGood, AreTaken) {
+  std::string error;
+  const auto options = ParseStartOptions(GetParam().args, &error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_EQ(options->action, GetParam().action);
+  EXPECT_EQ(options->fullscreen, GetParam().fullscreen);
+  EXPECT_EQ(options->mute, GetParam().mute);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartOptionsGood,
+    ::testing::Values(GoodCase{"None", {}, Action::kPlay, false, false},
+                      GoodCase{"Fullscreen", {"--fullscreen"}, Action::kPlay, true, false},
+                      GoodCase{"Mute", {"--mute"}, Action::kPlay, false, true},
+                      GoodCase{"BothAnyOrder", {"--mute", "--fullscreen"}, Action::kPlay, true, true},
+                      GoodCase{"Help", {"--help"}, Action::kHelp, false, false},
+                      GoodCase{"ShortHelp", {"-h"}, Action::kHelp, false, false},
+                      GoodCase{"Version", {"--version"}, Action::kVersion, false, false},
+                      GoodCase{"HelpWinsOverVersion", {"--version", "--help"}, Action::kHelp, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartOptionsBad, OneLineNamingWhatWasTyped) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus' (try --help)"},
+      {{"--mute", "-x"}, "unknown option '-x' (try --help)"},
+      {{"game.txt"}, "unexpected argument 'game.txt' (try --help)"},
+      {{"--full\nscreen"}, "unknown option '--full?screen' (try --help)"},
+      {{std::string(100, 'a')}, "unexpected argument '" + std::string(40, 'a') + "...' (try --help)"},
+      {{""}, "unexpected argument '' (try --help)"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseStartOptions(c.args, &error).has_value());
+    EXPECT_EQ(error, c.message);
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(StartOptionsText, HelpNamesEveryOptionAndVersionNamesTheProgram) {
+  const std::string help = StartHelpText();
+  for (const char* option : {"--fullscreen", "--mute", "--help", "--version"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  EXPECT_EQ(VersionText().rfind("quafflin ", 0), 0u);
+  EXPECT_EQ(VersionText().back(), '\n');
+}
+
+}  // namespace
+}  // namespace quafflin
