@@ -75,8 +75,8 @@ uint64_t CyclesOfMs(double ms) {
 
 // The sound is rendered this far behind the clock, so that every change in a piece is known
 // when the piece is rendered, even when the browser asks for two pieces at once; and it is
-// placed again when it strays further than kResyncCycles from there (a stalled page, or the
-// audio's clock drifting from the browser's).
+// placed again when it runs ahead of the clock or falls further than kResyncCycles behind
+// (a stalled page, or the audio's clock drifting from the browser's).
 constexpr uint64_t kSoundLagCycles = kTimerHz / 20;
 constexpr uint64_t kResyncCycles = kTimerHz / 5;
 constexpr uint64_t kRestCycles = kTimerHz;
@@ -210,7 +210,9 @@ struct WebMachine::Impl {
     const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
     const uint64_t wanted_end = now > kSoundLagCycles ? now - kSoundLagCycles : 0;
     const uint64_t end = synth ? CycleOfFrame(static_cast<uint64_t>(synth->Frame()) + frames) : 0;
-    if (!synth || end + kResyncCycles < wanted_end || end > wanted_end + kResyncCycles) {
+    // Ahead of the clock itself, a piece would hold changes not yet made: a note that starts
+    // and ends there would be lost. Behind, it only comes late.
+    if (!synth || end + kResyncCycles < wanted_end || end > now) {
       // (Re)placed a piece behind, or at the first change still to play, so that no change
       // is cut short; the speaker goes on as it was.
       uint64_t base = wanted_end > piece_cycles ? wanted_end - piece_cycles : 0;
@@ -320,6 +322,7 @@ WebMachine::WebMachine() : impl_(std::make_unique<Impl>()) {
   m.start_cycles = CyclesOfMs(ms_of_day);
   m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name) != 0;
   m.sound_awake = m.has_sound;
+  m.last_sound_cycles = m.start_cycles;
 }
 
 WebMachine::~WebMachine() = default;
