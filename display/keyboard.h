@@ -5,6 +5,8 @@
 #include <deque>
 #include <string>
 
+#include "machine/key_codes.h"
+
 namespace quafflin {
 
 inline constexpr size_t kTypeAheadKeys = 15;
@@ -16,7 +18,6 @@ struct KeyBuffer {
 
 // Key texts of the keys without a character: code 0 and the scan code.
 std::string ExtendedKey(int scan_code);
-inline constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 
 // The key texts the program compares.
 inline const std::string kEnterKey = "\r";

@@ -25,14 +25,18 @@ inline constexpr uint64_t kClockTicksPerDay = 1573043;
 constexpr uint64_t ClockTickOf(uint64_t cycles) { return cycles / kCyclesPerClockTick; }
 constexpr uint64_t ClockTickStartCycles(uint64_t tick) { return tick * kCyclesPerClockTick; }
 constexpr uint64_t NextClockTickCycles(uint64_t cycles) { return ClockTickStartCycles(ClockTickOf(cycles) + 1); }
+// The first note-player tick boundary after `cycles`.
+constexpr uint64_t NextPlayerTickCycles(uint64_t cycles) {
+  return (cycles / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
+}
 
 // Thrown from any wait when the window is closed; caught at the top of the program,
 // which then ends at once.
 struct QuitRequest {};
 
 // The note player as the machine sees it: ticked 1193182/2048 times a second while it
-// runs, by the audio callback on the real machine and in virtual time on the simulated
-// one. Every call is made with the audio lock held.
+// runs, on the machine's clock (see PlayerClock): in real time on the real machine, in
+// virtual time on the simulated one. Every call is made with the audio lock held.
 class TonePlayer {
  public:
   virtual ~TonePlayer() = default;

@@ -1,18 +1,30 @@
 #include "machine/sdl_machine.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
+#include "machine/player_clock.h"
+#include "machine/sdl_keys.h"
 #include "machine/synth.h"
 
 namespace quafflin {
@@ -21,116 +33,15 @@ namespace {
 constexpr char kTitle[] = "QUAFFLIN";
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
-constexpr int kAudioFrames = 512;  // about 10.7 ms at 48 kHz
+// Exactly 10 ms at 48 kHz: a device that paces itself by whole milliseconds (SDL's disk
+// driver) then keeps the sound's own time.
+constexpr int kAudioFrames = 480;
+// After this much silence the sound device is closed, so that an idle program wakes no sound
+// server; the next note opens it again.
+constexpr uint64_t kQuietBeforeClosing = kTimerHz;
+// How long the exit waits for a sound device to close before leaving it behind.
+constexpr auto kExitWaitForSound = std::chrono::milliseconds(20);
 constexpr int kFallbackRefreshHz = 60;
-
-// Code page 437's upper half as Unicode, so a key typed on a layout with accents reaches the
-// program as the PC character it shows.
-constexpr char16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-// The PC character for a typed code point. One outside the PC's set still counts as a key
-// press, so it arrives as '?' rather than not at all.
-char Cp437Of(char32_t cp) {
-  if (cp < 0x80) return static_cast<char>(cp);
-  for (int i = 0; i < 128; ++i) {
-    if (kCp437High[i] == cp) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
-// Decodes UTF-8 leniently: a malformed sequence becomes U+FFFD and decoding goes on after it.
-std::vector<char32_t> CodePoints(const char* text) {
-  std::vector<char32_t> out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  while (*s) {
-    const unsigned char b = *s;
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    char32_t cp = extra == 0 ? b : extra == 1 ? b & 0x1F : extra == 2 ? b & 0x0F : b & 0x07;
-    int used = 1;
-    for (int i = 1; i <= extra; ++i) {
-      if ((s[i] & 0xC0) != 0x80) {
-        cp = 0xFFFD;
-        break;
-      }
-      cp = (cp << 6) | (s[i] & 0x3F);
-      used = i + 1;
-    }
-    if (extra < 0) cp = 0xFFFD;
-    out.push_back(cp);
-    s += used;
-  }
-  return out;
-}
-
-std::string CharKey(char c) { return std::string(1, c); }
-std::string ScanKey(int scan_code) {
-  return std::string(1, '\0') + static_cast<char>(scan_code);
-}
-
-// The key text of a key that types no character (or whose character the text input does not
-// deliver), or nothing when the key's character arrives as text input or the key gives none.
-std::optional<std::string> KeyTextOf(const SDL_Keysym& key) {
-  const bool shift = key.mod & KMOD_SHIFT;
-  const bool ctrl = key.mod & KMOD_CTRL;
-  const bool alt = key.mod & KMOD_ALT;
-  const bool num_lock = key.mod & KMOD_NUM;
-  switch (key.scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return CharKey(13);
-    case SDL_SCANCODE_ESCAPE: return CharKey(27);
-    case SDL_SCANCODE_BACKSPACE: return CharKey(8);
-    case SDL_SCANCODE_TAB: return shift ? ScanKey(15) : CharKey(9);
-    case SDL_SCANCODE_UP: return ScanKey(72);
-    case SDL_SCANCODE_DOWN: return ScanKey(80);
-    case SDL_SCANCODE_LEFT: return ScanKey(75);
-    case SDL_SCANCODE_RIGHT: return ScanKey(77);
-    case SDL_SCANCODE_HOME: return ScanKey(71);
-    case SDL_SCANCODE_END: return ScanKey(79);
-    case SDL_SCANCODE_PAGEUP: return ScanKey(73);
-    case SDL_SCANCODE_PAGEDOWN: return ScanKey(81);
-    case SDL_SCANCODE_INSERT: return ScanKey(82);
-    case SDL_SCANCODE_DELETE: return ScanKey(83);
-    default: break;
-  }
-  if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10) {
-    return ScanKey(59 + (key.scancode - SDL_SCANCODE_F1));
-  }
-  // With Num Lock off the keypad is the PC's cursor block; with it on, its digits arrive as
-  // text.
-  if (!num_lock) {
-    switch (key.scancode) {
-      case SDL_SCANCODE_KP_8: return ScanKey(72);
-      case SDL_SCANCODE_KP_2: return ScanKey(80);
-      case SDL_SCANCODE_KP_4: return ScanKey(75);
-      case SDL_SCANCODE_KP_6: return ScanKey(77);
-      case SDL_SCANCODE_KP_7: return ScanKey(71);
-      case SDL_SCANCODE_KP_1: return ScanKey(79);
-      case SDL_SCANCODE_KP_9: return ScanKey(73);
-      case SDL_SCANCODE_KP_3: return ScanKey(81);
-      case SDL_SCANCODE_KP_0: return ScanKey(82);
-      case SDL_SCANCODE_KP_PERIOD: return ScanKey(83);
-      case SDL_SCANCODE_KP_5: return ScanKey(76);
-      default: break;
-    }
-  }
-  // Ctrl with a letter types no text here; on the PC it is the control code 1..26.
-  if (ctrl && !alt && key.sym >= SDLK_a && key.sym <= SDLK_z) {
-    return CharKey(static_cast<char>(key.sym - SDLK_a + 1));
-  }
-  return std::nullopt;
-}
 
 // Timer-input cycles since local midnight, now.
 uint64_t LocalCyclesSinceMidnight() {
@@ -177,6 +88,234 @@ bool InitVideo(std::string* why) {
   return false;
 }
 
+// Without a sound card the ALSA library reports each device it fails to open on standard
+// error; the program runs on silently instead, so those reports are left unsaid. The library
+// is the one SDL loads itself, so the handler set here is the one it uses.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler != nullptr) set_handler(&QuietAlsa);
+  // Kept loaded for the whole run, so the handler stays in place.
+}
+
+// The program's clock: timer-input cycles from a monotonic clock, starting at the local time
+// of day.
+struct MachineClock {
+  std::chrono::steady_clock::time_point origin;
+  uint64_t start_cycles = 0;
+
+  uint64_t Now() const {
+    const auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now() - origin)
+                                              .count());
+    // Split so that the product cannot overflow however long the run.
+    return start_cycles + ns / 1000000000 * kTimerHz + ns % 1000000000 * kTimerHz / 1000000000;
+  }
+};
+
+// What the program's thread and the audio callback share: the note player on the clock and
+// the speaker's changes not yet heard. Every member is used with `mutex` held, which neither
+// side holds for longer than a few list operations.
+struct SoundDevice;
+
+struct SoundState {
+  explicit SoundState(MachineClock c) : clock(c) {}
+
+  const MachineClock clock;
+  std::mutex mutex;
+  PlayerClock player;
+  std::deque<SpeakerChange> timeline;  // changes for the device still to render
+  bool device_listens = false;         // while no device renders, changes are not kept
+  uint64_t silent_since = 0;           // the cycle the speaker fell silent; UINT64_MAX while sounding
+  std::shared_ptr<SoundDevice> device;  // the device rendering now, if any
+  bool opening = false;                 // a device is being opened
+  bool usable = true;                   // false once no device could be had
+  // Whether the device may close in silence. SDL's disk driver records to a file that each
+  // opening starts anew, and wakes no sound server, so it stays open.
+  bool may_rest = true;
+  bool muted = false;
+
+  // Brings the player up to `now`: whoever looks at it first calls this.
+  void CatchUp(uint64_t now) {
+    player.AdvanceTo(
+        now,
+        [this](uint64_t at, uint32_t hz) {
+          silent_since = hz == 0 ? at : UINT64_MAX;
+          if (!device_listens) return;
+          timeline.push_back({at, hz});
+          // A device that has stopped asking for sound for a long while: what it missed is
+          // folded into the speaker's state as it stands, so the list stays small.
+          constexpr size_t kMaxChanges = 4096;
+          if (timeline.size() > kMaxChanges) {
+            const SpeakerChange last = timeline[kMaxChanges / 2 - 1];
+            timeline.erase(timeline.begin(), timeline.begin() + kMaxChanges / 2);
+            timeline.push_front(last);
+          }
+        },
+        [](uint64_t, uint32_t, uint64_t) {});
+  }
+};
+
+// One open sound device: its callback renders the speaker's changes at a fixed small latency
+// behind the clock. The callback only reads the clock and the list of changes; it never
+// touches the player's timing, so a late, stalled or missing device changes no wait.
+struct SoundDevice {
+  explicit SoundDevice(std::shared_ptr<SoundState> s) : state(std::move(s)) {}
+
+  std::shared_ptr<SoundState> state;
+  SDL_AudioDeviceID id = 0;
+  bool live = true;  // under state->mutex; false once the device is being closed
+  SpeakerSynth synth;
+  uint64_t latency_cycles = 0;
+  uint64_t callback_cycles = 0;
+  // Frame `anchor_frame` of the synthesis sounds the clock's cycle `anchor_cycle`.
+  bool anchored = false;
+  int64_t anchor_frame = 0;
+  uint64_t anchor_cycle = 0;
+
+  double FrameOf(uint64_t cycle) const {
+    const double d = cycle >= anchor_cycle ? static_cast<double>(cycle - anchor_cycle)
+                                           : -static_cast<double>(anchor_cycle - cycle);
+    return static_cast<double>(anchor_frame) + d * kSampleRate / static_cast<double>(kTimerHz);
+  }
+  uint64_t CycleOf(int64_t frame) const {
+    return anchor_cycle + static_cast<uint64_t>(frame - anchor_frame) * kTimerHz / kSampleRate;
+  }
+  void Anchor(uint64_t cycle) {
+    anchored = true;
+    anchor_frame = synth.Frame();
+    anchor_cycle = cycle;
+  }
+
+  // Where the next frame lands on the clock. While silent the device follows the clock
+  // closely (a jump in silence is not heard); while sounding it runs on from frame to frame,
+  // so notes keep their length, unless it has fallen far behind (a stall) or got ahead of
+  // the present.
+  void Place(uint64_t now, const std::deque<SpeakerChange>& timeline) {
+    const uint64_t nominal = now > latency_cycles ? now - latency_cycles : 0;
+    // A note that began before the device got going is heard from its start.
+    const uint64_t wanted = timeline.empty() ? nominal : std::min(nominal, timeline.front().cycle);
+    if (!anchored) return Anchor(wanted);
+    const uint64_t at = CycleOf(synth.Frame());
+    if (!synth.Sounding()) {
+      const uint64_t off = at > wanted ? at - wanted : wanted - at;
+      if (off > kTimerHz / 1000) Anchor(wanted);
+    } else if (at + 4 * callback_cycles < nominal || at > now) {
+      Anchor(nominal);
+    }
+  }
+
+  static void Callback(void* user, Uint8* stream, int len) {
+    auto* self = static_cast<SoundDevice*>(user);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const int frames = len / static_cast<int>(sizeof(int16_t));
+    constexpr size_t kMaxChanges = 256;
+    FrameChange changes[kMaxChanges];
+    size_t count = 0;
+    {
+      SoundState& s = *self->state;
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (!self->live) {
+        std::memset(stream, 0, static_cast<size_t>(len));
+        return;
+      }
+      const uint64_t now = s.clock.Now();
+      s.CatchUp(now);
+      self->Place(now, s.timeline);
+      const double last_frame = static_cast<double>(self->synth.Frame() + frames - 1);
+      while (!s.timeline.empty() && count < kMaxChanges) {
+        const double at = self->FrameOf(s.timeline.front().cycle);
+        if (at > last_frame) break;
+        changes[count++] = {at, s.timeline.front().hz};
+        s.timeline.pop_front();
+      }
+    }
+    self->synth.Render({changes, count}, out, frames);
+  }
+};
+
+// The window system's own view of the window, where SDL's may be out of date.
+struct X11Window {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+X11Window X11Of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
+}
+
+// Whether a window manager runs on the X display: without one nobody acts on a request for
+// full screen, and the window keeps its size while SDL takes it for the screen's.
+bool X11HasWindowManager(const X11Window& x) {
+  const Atom check = XInternAtom(x.display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(x.display, DefaultRootWindow(x.display), check, 0, 1, False,
+                                     XA_WINDOW, &type, &format, &items, &left, &data);
+  const bool found = got == Success && type == XA_WINDOW && items == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+// Runs the calls into SDL's sound one after another on a thread of its own.
+class SoundWorker {
+ public:
+  SoundWorker() : thread_([this] { Run(); }) {}
+
+  void Post(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+  // Lets the worker finish what it was given; true when it has within `wait`. Otherwise the
+  // thread runs on until the process ends, and the worker must be left in place for it.
+  bool Finish(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stop_ = true;
+    wake_.notify_one();
+    if (!done_.wait_for(lock, wait, [this] { return finished_; })) return false;
+    lock.unlock();
+    thread_.join();
+    return true;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (jobs_.empty()) break;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+    finished_ = true;
+    done_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<std::function<void()>> jobs_;
+  bool stop_ = false;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 struct SdlMachine::Impl {
@@ -190,9 +329,12 @@ struct SdlMachine::Impl {
   int scaled_w = 0, scaled_h = 0;
   bool scaled_stale = true;
   bool full_screen = false;
+  // Without a window manager full screen is the window itself moved over the whole screen;
+  // this is where it was before.
+  bool own_full_screen = false;
+  SDL_Rect windowed{};
 
-  std::chrono::steady_clock::time_point clock_origin;
-  uint64_t start_cycles = 0;
+  MachineClock clock;
 
   std::deque<std::string> keys;
   bool quit = false;
@@ -208,95 +350,151 @@ struct SdlMachine::Impl {
   bool present_pending = true;
   uint64_t next_present_cycles = 0;
   uint64_t refresh_cycles = kTimerHz / kFallbackRefreshHz;
+  // For developers: each new picture the window shows, with the time it was shown.
+  FILE* shown_log = nullptr;
+  uint64_t shown_hash = 0;
+  bool first_wait_logged = false;
 
-  // Sound. With a device the callback ticks the player in audio time; without one the
-  // program's thread ticks it from the clock.
-  SDL_AudioDeviceID audio = 0;
-  SpeakerSynth synth;
-  TonePlayer* player = nullptr;
-  bool muted = false;
-  uint64_t next_player_tick = UINT64_MAX;  // silent only
-  // The callback wakes an idle program when the player takes a new entry or runs dry, so a
-  // wait for the tune does not last until the next clock tick.
-  Uint32 wake_event = static_cast<Uint32>(-1);
-  std::atomic<bool> wake_posted{false};
-  uint64_t entries_heard = 0;
-  bool running_heard = false;
+  // Sound. The player runs on the clock whether or not a device renders it.
+  std::shared_ptr<SoundState> sound;
+  std::unique_ptr<SoundWorker> worker;
 
-  ~Impl() {
-    if (audio) SDL_CloseAudioDevice(audio);
+  ~Impl() { Close(); }
+
+  bool closed = false;
+  bool sound_stopped = true;
+
+  bool Close() {
+    if (closed) return sound_stopped;
+    closed = true;
+    if (sound) {
+      std::lock_guard<std::mutex> lock(sound->mutex);
+      sound->usable = false;
+      RestDeviceLocked();
+    }
     if (scaled) SDL_DestroyTexture(scaled);
     if (page_texture) SDL_DestroyTexture(page_texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    scaled = page_texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    if (shown_log != nullptr) std::fclose(shown_log);
+    shown_log = nullptr;
+    // A sound device still opening or closing (a stalled sound server) is left to the end of
+    // the process, and SDL's sound with it.
+    sound_stopped = !worker || worker->Finish(kExitWaitForSound);
+    if (sound_stopped) {
+      SDL_Quit();
+    } else {
+      (void)worker.release();  // its thread still uses it
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    return sound_stopped;
   }
 
-  uint64_t Now() const {
-    const auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                              std::chrono::steady_clock::now() - clock_origin)
-                                              .count());
-    // Split so that the product cannot overflow however long the run.
-    return start_cycles + ns / 1000000000 * kTimerHz + ns % 1000000000 * kTimerHz / 1000000000;
+  uint64_t Now() const { return clock.Now(); }
+
+  // --- sound ---------------------------------------------------------------------------------
+  // Every call into SDL's sound is made by the worker, so that a device that blocks in opening
+  // or closing holds up nothing else.
+
+  // Asks for a device; the note that asks is heard whole once it comes.
+  void OpenDeviceLocked() {
+    if (sound->device || sound->opening || !sound->usable) return;
+    sound->opening = true;
+    sound->device_listens = true;
+    sound->timeline.clear();
+    worker->Post([state = sound] { OpenDeviceNow(state); });
   }
 
-  static void AudioCallback(void* user, Uint8* stream, int len) {
-    auto* self = static_cast<Impl*>(user);
-    auto* out = reinterpret_cast<int16_t*>(stream);
-    const int frames = len / static_cast<int>(sizeof(int16_t));
-    self->synth.Render(self->player, out, frames);
-    if (self->player == nullptr) return;
-    const uint64_t entries = self->player->EntriesStarted();
-    const bool running = self->player->Running();
-    if (entries != self->entries_heard || running != self->running_heard) {
-      self->entries_heard = entries;
-      self->running_heard = running;
-      if (!self->wake_posted.exchange(true)) {
-        SDL_Event e{};
-        e.type = self->wake_event;
-        if (SDL_PushEvent(&e) != 1) self->wake_posted = false;
-      }
-    }
-  }
-
-  void OpenAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    // The dummy driver paces its callback by whole milliseconds, which would shorten every
-    // tune; the clock keeps better time.
-    const char* driver = SDL_GetCurrentAudioDriver();
-    if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
-    }
-    wake_event = SDL_RegisterEvents(1);
-    if (wake_event == static_cast<Uint32>(-1)) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
-    }
+  static void OpenDeviceNow(const std::shared_ptr<SoundState>& state) {
+    auto opened = std::make_shared<SoundDevice>(state);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = kAudioFrames;
-    want.callback = &Impl::AudioCallback;
-    want.userdata = this;
+    want.callback = &SoundDevice::Callback;
+    want.userdata = opened.get();
     SDL_AudioSpec have{};
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->opening = false;
+      if (id == 0 || !state->usable) {
+        state->usable = id != 0 && state->usable;
+        state->device_listens = false;
+        state->timeline.clear();
+        opened->live = false;
+      } else {
+        opened->id = id;
+        const int frames = have.samples > 0 ? have.samples : kAudioFrames;
+        opened->callback_cycles = static_cast<uint64_t>(frames) * kTimerHz / kSampleRate;
+        opened->latency_cycles = opened->callback_cycles + kTimerHz / 500;  // and 2 ms to spare
+        opened->synth.SetMuted(state->muted);
+        state->device = opened;
+      }
     }
-    SDL_PauseAudioDevice(audio, 0);
+    if (id == 0) return;
+    if (opened->live) {
+      SDL_PauseAudioDevice(id, 0);
+    } else {
+      SDL_CloseAudioDevice(id);
+    }
   }
 
-  // The sound device went away (a headset unplugged): the tune carries on, silently, by the
-  // clock, so that no wait for it hangs.
-  void LoseAudio() {
-    SDL_CloseAudioDevice(audio);
-    audio = 0;
-    if (player != nullptr && player->Running()) {
-      next_player_tick = (Now() / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
+  // Stops the device from rendering at once; the worker closes it. Called with the lock held.
+  void RestDeviceLocked() {
+    if (!sound->device) return;
+    std::shared_ptr<SoundDevice> closed = std::move(sound->device);
+    sound->device.reset();
+    closed->live = false;
+    sound->device_listens = false;
+    sound->timeline.clear();
+    // The job holds the device until its close returns: until then the callback may run.
+    worker->Post([closed] { SDL_CloseAudioDevice(closed->id); });
+  }
+
+  // Closes the device after a stretch of silence, so an idle program wakes no sound server.
+  void RestDeviceWhenQuiet() {
+    std::lock_guard<std::mutex> lock(sound->mutex);
+    if (!sound->device || !sound->may_rest) return;
+    const uint64_t now = Now();
+    sound->CatchUp(now);
+    if (!sound->player.Ticking() && sound->timeline.empty() && sound->silent_since != UINT64_MAX &&
+        now - sound->silent_since >= kQuietBeforeClosing) {
+      RestDeviceLocked();
     }
+  }
+
+  void StartSound() {
+    sound = std::make_shared<SoundState>(clock);
+    worker = std::make_unique<SoundWorker>();
+    {
+      std::lock_guard<std::mutex> lock(sound->mutex);
+      sound->opening = true;
+      sound->device_listens = true;
+    }
+    worker->Post([state = sound] {
+      SilenceAlsa();
+      bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+      // The dummy driver plays nothing and only costs a thread.
+      const char* driver = ok ? SDL_GetCurrentAudioDriver() : nullptr;
+      ok = ok && driver != nullptr && std::strcmp(driver, "dummy") != 0;
+      if (ok) {
+        {
+          std::lock_guard<std::mutex> lock(state->mutex);
+          state->may_rest = std::strcmp(driver, "disk") != 0;
+        }
+        return OpenDeviceNow(state);
+      }
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->opening = false;
+      state->usable = false;
+      state->device_listens = false;
+      state->timeline.clear();
+    });
   }
 
   void ReadRefreshRate() {
@@ -383,6 +581,7 @@ struct SdlMachine::Impl {
     SDL_RenderClear(renderer);
     if (source && dest.w > 0) SDL_RenderCopy(renderer, source, nullptr, &dest);
     SDL_RenderPresent(renderer);
+    if (shown_log != nullptr) LogShown(now);
   }
 
   void PresentIfDue() {
@@ -407,16 +606,54 @@ struct SdlMachine::Impl {
     present_pending = true;
   }
 
+
+  void LogShown(uint64_t now) {
+    // FNV-1a over the colour numbers and the palette: the same picture gives the same number.
+    uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ULL; };
+    for (uint8_t p : picture) mix(p);
+    for (uint32_t c : rgb) mix(c);
+    if (h == shown_hash) return;
+    shown_hash = h;
+    std::fprintf(shown_log, "%.4f %016llx\n",
+                 static_cast<double>(now - clock.start_cycles) / static_cast<double>(kTimerHz),
+                 static_cast<unsigned long long>(h));
+    std::fflush(shown_log);
+  }
+
   void ToggleFullScreen() {
     full_screen = !full_screen;
-    SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const X11Window x = X11Of(window);
+    if (x.display != nullptr && !X11HasWindowManager(x)) {
+      // Nobody would act on the request: the window itself covers the screen, and SDL learns
+      // its real size from the window system, as after any resize.
+      if (full_screen) {
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        SDL_Rect screen{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &screen) == 0) {
+          SDL_SetWindowBordered(window, SDL_FALSE);
+          SDL_SetWindowPosition(window, screen.x, screen.y);
+          SDL_SetWindowSize(window, screen.w, screen.h);
+          own_full_screen = true;
+        }
+      } else if (own_full_screen) {
+        SDL_SetWindowSize(window, windowed.w, windowed.h);
+        SDL_SetWindowPosition(window, windowed.x, windowed.y);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        own_full_screen = false;
+      }
+    } else {
+      SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
     SDL_ShowCursor(full_screen ? SDL_DISABLE : SDL_ENABLE);
     present_pending = true;
   }
 
   void ToggleMute() {
-    muted = !muted;
-    synth.SetMuted(muted);
+    std::lock_guard<std::mutex> lock(sound->mutex);
+    sound->muted = !sound->muted;
+    if (sound->device) sound->device->synth.SetMuted(sound->muted);
   }
 
   void OnKeyDown(const SDL_KeyboardEvent& e) {
@@ -432,13 +669,6 @@ struct SdlMachine::Impl {
       return;
     }
     if (auto text = KeyTextOf(key)) keys.push_back(std::move(*text));
-  }
-
-  void OnTextInput(const char* text) {
-    for (char32_t cp : CodePoints(text)) {
-      if (cp < 0x20 || cp == 0x7F) continue;  // those keys come as key presses
-      keys.push_back(CharKey(Cp437Of(cp)));
-    }
   }
 
   // Returns true when the event is one the program's wait should end for.
@@ -461,6 +691,7 @@ struct SdlMachine::Impl {
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_RESIZED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             present_pending = true;
             break;
@@ -477,7 +708,12 @@ struct SdlMachine::Impl {
         present_pending = true;
         return false;
       case SDL_AUDIODEVICEREMOVED:
-        if (audio != 0 && e.adevice.iscapture == 0 && e.adevice.which == audio) LoseAudio();
+        // A headset unplugged: the tune goes on by the clock, and the next note tries the
+        // device that is there now.
+        if (e.adevice.iscapture == 0) {
+          std::lock_guard<std::mutex> lock(sound->mutex);
+          if (sound->device && e.adevice.which == sound->device->id) RestDeviceLocked();
+        }
         return false;
       case SDL_KEYDOWN: {
         const size_t before = keys.size();
@@ -486,14 +722,10 @@ struct SdlMachine::Impl {
       }
       case SDL_TEXTINPUT: {
         const size_t before = keys.size();
-        OnTextInput(e.text.text);
+        for (std::string& k : KeyTextsOfTyped(e.text.text)) keys.push_back(std::move(k));
         return keys.size() != before;
       }
       default:
-        if (e.type == wake_event) {
-          wake_posted = false;
-          return true;
-        }
         return false;
     }
   }
@@ -509,19 +741,6 @@ struct SdlMachine::Impl {
     return news;
   }
 
-  // Without a sound device the player keeps time by the clock: one tick for every 2048
-  // cycles that have passed while it runs.
-  void TickSilentPlayer() {
-    if (audio || player == nullptr || next_player_tick == UINT64_MAX) return;
-    const uint64_t now = Now();
-    while (next_player_tick <= now) {
-      if (!player->Running()) break;
-      player->Tick();
-      next_player_tick += kCyclesPerPlayerTick;
-    }
-    if (!player->Running()) next_player_tick = UINT64_MAX;
-  }
-
   void ThrowIfQuit() const {
     if (quit) throw QuitRequest{};
   }
@@ -529,6 +748,8 @@ struct SdlMachine::Impl {
 
 SdlMachine::SdlMachine() : impl_(std::make_unique<Impl>()) {}
 SdlMachine::~SdlMachine() = default;
+
+bool SdlMachine::Close() { return impl_->Close(); }
 
 std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error) {
 #ifdef SDL_HINT_APP_NAME
@@ -551,13 +772,34 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error) {
     width = std::min(usable.w, usable.h * 4 / 3);
     height = width * 3 / 4;
   }
+  // The renderer is chosen first and the window made for it: a renderer that needs OpenGL
+  // would otherwise destroy a plain window and make it again. The window is shown once it
+  // can draw.
+  const Uint32 base_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  int driver = -1;
+  Uint32 window_flags = 0;
+  for (int i = 0; i < SDL_GetNumRenderDrivers() && driver < 0; ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) continue;
+    const std::string name = info.name;
+    if (name == "opengl" || name == "opengles2" || name == "opengles") {
+      window_flags = SDL_WINDOW_OPENGL;
+    }
+    driver = i;
+  }
   m.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              height, base_flags | window_flags);
+  if (m.window && driver >= 0) {
+    m.renderer = SDL_CreateRenderer(m.window, driver, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!m.window && window_flags != 0) {
+    m.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, base_flags);
+  }
   if (!m.window) {
     *error = std::string("no display: cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
   if (!m.renderer) {
     *error = std::string("no display: cannot draw in the window: ") + SDL_GetError();
@@ -571,12 +813,24 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error) {
     }
   }
   m.ReadRefreshRate();
-  m.OpenAudio();
   SDL_StartTextInput();
+  m.Present(0);  // black until the program shows its first page
 
-  m.clock_origin = std::chrono::steady_clock::now();
-  m.start_cycles = LocalCyclesSinceMidnight();
-  m.Present(m.Now());  // black until the program shows its first page
+  // The program's time starts now, with the window ready to draw and the sound on its way.
+  m.clock.origin = std::chrono::steady_clock::now();
+  m.clock.start_cycles = LocalCyclesSinceMidnight();
+  m.next_present_cycles = 0;
+  if (const char* log = std::getenv("QUAFFLIN_SHOWN_LOG"); log != nullptr && log[0] != '\0') {
+    m.shown_log = std::fopen(log, "w");
+    // How far into a clock tick the run starts: every wait ends on a tick.
+    if (m.shown_log != nullptr) {
+      std::fprintf(m.shown_log, "# tick-phase %.6f start-tick %llu\n",
+                   static_cast<double>(m.clock.start_cycles % kCyclesPerClockTick) / kTimerHz,
+                   static_cast<unsigned long long>(ClockTickOf(m.clock.start_cycles)));
+    }
+  }
+  m.StartSound();
+  SDL_ShowWindow(m.window);
   return machine;
 }
 
@@ -586,7 +840,7 @@ std::optional<std::string> SdlMachine::TakeKey() {
   Impl& m = *impl_;
   if (m.keys.empty()) m.Pump();
   m.ThrowIfQuit();
-  m.TickSilentPlayer();
+  m.RestDeviceWhenQuiet();
   m.PresentIfDue();
   if (m.keys.empty()) return std::nullopt;
   std::string key = std::move(m.keys.front());
@@ -596,12 +850,16 @@ std::optional<std::string> SdlMachine::TakeKey() {
 
 void SdlMachine::Idle(uint64_t wake_cycles) {
   Impl& m = *impl_;
+  if (m.shown_log != nullptr && !m.first_wait_logged) {
+    // Drawing takes time here, so the first wait may begin a clock tick after the start.
+    m.first_wait_logged = true;
+    std::fprintf(m.shown_log, "# first-wait %.6f\n",
+                 static_cast<double>(m.Now() - m.clock.start_cycles) / kTimerHz);
+  }
   bool news = m.Pump();
   m.ThrowIfQuit();
-  m.TickSilentPlayer();
   uint64_t now = m.Now();
-  const uint64_t next_tick = NextClockTickCycles(now);
-  const uint64_t until = std::min(next_tick, wake_cycles);
+  const uint64_t until = std::min(NextClockTickCycles(now), wake_cycles);
   while (!news && m.keys.empty() && now < until) {
     m.PresentIfDue();
     const uint64_t deadline = m.present_pending ? std::min(until, m.next_present_cycles) : until;
@@ -617,7 +875,7 @@ void SdlMachine::Idle(uint64_t wake_cycles) {
     }
     now = m.Now();
   }
-  m.TickSilentPlayer();
+  m.RestDeviceWhenQuiet();
   m.PresentIfDue();
 }
 
@@ -629,28 +887,26 @@ void SdlMachine::Show(const ShownPicture& picture) {
 
 void SdlMachine::AttachPlayer(TonePlayer* player) {
   Impl& m = *impl_;
-  LockAudio();
-  m.player = player;
-  m.entries_heard = player ? player->EntriesStarted() : 0;
-  m.running_heard = false;
-  UnlockAudio();
-  m.next_player_tick = UINT64_MAX;
+  std::lock_guard<std::mutex> lock(m.sound->mutex);
+  m.sound->player.Attach(player);
 }
 
 void SdlMachine::WakePlayer() {
   Impl& m = *impl_;
-  // The callback looks at the player at every tick; only the clock needs telling.
-  if (m.audio || m.next_player_tick != UINT64_MAX) return;
-  m.next_player_tick = (m.Now() / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
+  std::lock_guard<std::mutex> lock(m.sound->mutex);
+  m.sound->CatchUp(m.Now());
+  m.sound->player.Wake(m.Now());
+  // A note is coming: the device that rested in the silence opens again.
+  m.OpenDeviceLocked();
 }
 
 void SdlMachine::LockAudio() {
-  if (impl_->audio) SDL_LockAudioDevice(impl_->audio);
+  Impl& m = *impl_;
+  m.sound->mutex.lock();
+  m.sound->CatchUp(m.Now());
 }
 
-void SdlMachine::UnlockAudio() {
-  if (impl_->audio) SDL_UnlockAudioDevice(impl_->audio);
-}
+void SdlMachine::UnlockAudio() { impl_->sound->mutex.unlock(); }
 
 void SdlMachine::ReportFatal(std::string_view message) {
   Impl& m = *impl_;

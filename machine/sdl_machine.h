@@ -15,6 +15,10 @@ class SdlMachine : public Machine {
   // null and a one-line message naming what is missing.
   static std::unique_ptr<SdlMachine> Open(std::string* error);
   ~SdlMachine() override;
+  // Closes the window and the sound without waiting long for either. False when a sound
+  // device was left closing (a stalled sound server): the process should then end at once,
+  // without the exit handlers, which would wait on the device's stuck output.
+  bool Close();
 
   uint64_t NowCycles() override;
   std::optional<std::string> TakeKey() override;

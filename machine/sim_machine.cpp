@@ -32,41 +32,17 @@ void SimMachine::RunDueActions() {
   }
 }
 
-void SimMachine::WakePlayer() {
-  if (next_player_tick_ == UINT64_MAX) {
-    next_player_tick_ = (now_ / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
-  }
-}
-
-void SimMachine::PlayerTick() {
-  now_ = next_player_tick_;
-  if (player_ == nullptr || !player_->Running()) {
-    next_player_tick_ = UINT64_MAX;
-    // Stopped by the program rather than run dry: the speaker falls silent all the same.
-    if (speaker_hz_ != 0) {
-      speaker_hz_ = 0;
-      if (keep_speaker_log_) speaker_log_.push_back({now_, 0});
-    }
-    return;
-  }
-  player_->Tick();
-  if (player_->EntriesStarted() != entries_seen_) {
-    entries_seen_ = player_->EntriesStarted();
-    if (trace_) {
-      trace_(now_, "sound " + std::to_string(player_->SpeakerHz()) + " " +
-                       std::to_string(uint64_t{player_->RemainingTicks()} * kCyclesPerPlayerTick));
-    }
-  }
-  const uint32_t hz = player_->Running() ? player_->SpeakerHz() : 0;
-  if (hz != speaker_hz_) {
-    speaker_hz_ = hz;
-    if (keep_speaker_log_) speaker_log_.push_back({now_, hz});
-  }
-  next_player_tick_ = player_->Running() ? now_ + kCyclesPerPlayerTick : UINT64_MAX;
-}
+void SimMachine::WakePlayer() { player_.Wake(now_); }
 
 void SimMachine::AdvanceTo(uint64_t cycle) {
-  while (next_player_tick_ <= cycle) PlayerTick();
+  player_.AdvanceTo(
+      cycle,
+      [this](uint64_t at, uint32_t hz) {
+        if (keep_speaker_log_) speaker_log_.push_back({at, hz});
+      },
+      [this](uint64_t at, uint32_t hz, uint64_t cycles) {
+        if (trace_) trace_(at, "sound " + std::to_string(hz) + " " + std::to_string(cycles));
+      });
   now_ = std::max(now_, cycle);
   RunDueActions();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machine/player_clock.h"
 
 namespace quafflin {
 
@@ -44,7 +45,7 @@ class SimMachine : public Machine {
   void Idle(uint64_t wake_cycles) override;
   // Shots read the visible page themselves, at the moment they are due.
   void Show(const ShownPicture&) override {}
-  void AttachPlayer(TonePlayer* player) override { player_ = player; }
+  void AttachPlayer(TonePlayer* player) override { player_.Attach(player); }
   void WakePlayer() override;
   void Trace(std::string_view event) override;
   bool Tracing() const override { return static_cast<bool>(trace_); }
@@ -71,17 +72,13 @@ class SimMachine : public Machine {
   const std::vector<SpeakerChange>& SpeakerLog() const { return speaker_log_; }
 
  private:
-  void PlayerTick();
   void RunDueActions();
 
   uint64_t now_;
-  uint64_t next_player_tick_ = UINT64_MAX;  // the cycle of the player's next tick while it runs
   uint64_t stop_cycle_ = UINT64_MAX;
   bool stop_is_limit_ = false;
   uint64_t limit_cycle_ = UINT64_MAX;
-  TonePlayer* player_ = nullptr;
-  uint64_t entries_seen_ = 0;
-  uint32_t speaker_hz_ = 0;
+  PlayerClock player_;
   std::multimap<uint64_t, std::string> keys_;                  // by the cycle they are pressed
   std::multimap<uint64_t, std::function<void()>> actions_;     // by the cycle they run
   std::vector<SpeakerChange> speaker_log_;

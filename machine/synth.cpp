@@ -12,8 +12,6 @@
 namespace quafflin {
 namespace {
 
-constexpr double kFramesPerPlayerTick =
-    static_cast<double>(kSampleRate) * kCyclesPerPlayerTick / static_cast<double>(kTimerHz);
 constexpr double kNyquistHz = kSampleRate / 2.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -138,20 +136,6 @@ void SpeakerSynth::RenderFrames(int16_t* out, int frames, NextTime& next_time, F
     out[i] = static_cast<int16_t>(std::clamp(std::lrint(v * gain_), -32768L, 32767L));
     ++frame_;
   }
-}
-
-void SpeakerSynth::Render(TonePlayer* player, int16_t* out, int frames) {
-  auto next_tick = [this] { return static_cast<double>(ticks_) * kFramesPerPlayerTick; };
-  auto tick = [this, player](double at) {
-    ++ticks_;
-    uint32_t hz = 0;
-    if (player != nullptr && player->Running()) {
-      player->Tick();
-      if (player->Running()) hz = player->SpeakerHz();
-    }
-    SetSpeaker(at, hz);
-  };
-  RenderFrames(out, frames, next_tick, tick);
 }
 
 size_t SpeakerSynth::Render(std::span<const FrameChange> changes, int16_t* out, int frames) {

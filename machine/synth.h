@@ -41,11 +41,6 @@ class SpeakerSynth {
  public:
   SpeakerSynth();
 
-  // Renders the next `frames` samples of audio time at kSampleRate. While `player` runs it
-  // is ticked 1193182/2048 times a second at fractional sample positions, and the speaker
-  // follows its frequency from the moment of each tick. Called by the audio callback with
-  // the audio lock held; never blocks. `player` may be null (silence).
-  void Render(TonePlayer* player, int16_t* out, int frames);
   // Renders the next `frames` samples at kSampleRate. Each change (in time order) acts at
   // its frame, or at once when that has passed; returns how many acted (those due after the
   // last frame wait for the next call). Never blocks; called by the audio callback.
@@ -78,7 +73,6 @@ class SpeakerSynth {
   static constexpr int kRingFrames = 128;  // a power of two above the kernel's length
 
   int64_t frame_ = 0;           // the next frame to come out, counted from the start
-  uint64_t ticks_ = 0;          // player ticks so far; tick k falls at frame k * frames per tick
   double pitch_hz_ = 0;         // 0 while silent
   double half_period_ = 0;      // frames
   double next_edge_ = 0;        // frame time of the next edge while sounding

@@ -10,6 +10,7 @@
 
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
+#include "machine/player_clock.h"
 #include "machine/sim_machine.h"  // SpeakerChange
 #include "machine/synth.h"
 #include "machine/web_keys.h"
@@ -102,16 +103,14 @@ struct WebMachine::Impl {
   bool present_pending = true;
   uint64_t next_present_cycles = 0;
 
-  TonePlayer* player = nullptr;
-  uint64_t next_player_tick = UINT64_MAX;  // while the player runs
-  uint64_t entries_seen = 0;
+  PlayerClock player;
+  bool player_news = false;  // an entry started or the player stopped since the last look
 
   // Sound: the speaker's changes since the last piece the page played, rendered a piece at a
   // time behind the clock by the band-limited synthesis.
   bool has_sound = false;
   bool sound_awake = false;
   bool muted = false;
-  uint32_t speaker_hz = 0;
   std::deque<SpeakerChange> timeline;
   std::unique_ptr<SpeakerSynth> synth;
   uint64_t sound_base_cycles = 0;   // the cycle of the synthesis's frame 0
@@ -165,31 +164,19 @@ struct WebMachine::Impl {
     present_pending = true;
   }
 
-  void SetSpeaker(uint64_t at, uint32_t hz) {
-    if (hz == speaker_hz) return;
-    speaker_hz = hz;
-    if (!sound_awake) return;
-    if (timeline.size() >= kMaxTimeline) timeline.pop_front();
-    timeline.push_back({at, hz});
-  }
-
-  // The player keeps time by the clock: one tick at every 2048th cycle while it runs, whoever
-  // looks first (a wait of the program, the page asking for sound).
+  // The player keeps time by the clock, whoever looks first (a wait of the program, the page
+  // asking for sound); the speaker's changes go to the sound while it is awake.
   void TickPlayer() {
-    if (player == nullptr || next_player_tick == UINT64_MAX) return;
-    const uint64_t now = Now();
-    while (next_player_tick <= now) {
-      const uint64_t at = next_player_tick;
-      if (!player->Running()) {
-        next_player_tick = UINT64_MAX;
-        SetSpeaker(at, 0);
-        return;
-      }
-      player->Tick();
-      const bool running = player->Running();
-      SetSpeaker(at, running ? player->SpeakerHz() : 0);
-      next_player_tick = running ? at + kCyclesPerPlayerTick : UINT64_MAX;
-    }
+    const bool was_ticking = player.Ticking();
+    player.AdvanceTo(
+        Now(),
+        [this](uint64_t at, uint32_t hz) {
+          if (!sound_awake) return;
+          if (timeline.size() >= kMaxTimeline) timeline.pop_front();
+          timeline.push_back({at, hz});
+        },
+        [this](uint64_t, uint32_t, uint64_t) { player_news = true; });
+    if (was_ticking && !player.Ticking()) player_news = true;
   }
 
   uint64_t CycleOfFrame(uint64_t frame) const {
@@ -234,7 +221,7 @@ struct WebMachine::Impl {
       out[i] = samples[i] / 32768.0f;
       quiet = quiet && samples[i] == 0;
     }
-    if (!quiet || synth->Sounding() || !timeline.empty() || next_player_tick != UINT64_MAX) {
+    if (!quiet || synth->Sounding() || !timeline.empty() || player.Ticking()) {
       last_sound_cycles = now;
     } else if (now - last_sound_cycles > kRestCycles) {
       sound_awake = false;
@@ -251,23 +238,21 @@ struct WebMachine::Impl {
     last_sound_cycles = now;
     timeline.clear();
     sounding_hz = 0;
-    if (speaker_hz != 0) timeline.push_back({now, speaker_hz});
+    if (player.SpeakerHz() != 0) timeline.push_back({now, player.SpeakerHz()});
     WebSoundWake();
   }
 
   // Ends the program's wait when the player has taken a new entry or run dry.
   bool PlayerNews() {
-    if (player == nullptr) return false;
-    const uint64_t entries = player->EntriesStarted();
-    if (entries == entries_seen) return false;
-    entries_seen = entries;
-    return true;
+    const bool news = player_news;
+    player_news = false;
+    return news;
   }
 
   // When the entry now sounding ends, so that a wait for the tune ends with it.
   uint64_t PlayerDeadline() const {
-    if (player == nullptr || next_player_tick == UINT64_MAX) return UINT64_MAX;
-    return next_player_tick + uint64_t{player->RemainingTicks()} * kCyclesPerPlayerTick;
+    if (!player.Ticking() || player.Player() == nullptr) return UINT64_MAX;
+    return player.NextTick() + uint64_t{player.Player()->RemainingTicks()} * kCyclesPerPlayerTick;
   }
 };
 
@@ -362,18 +347,14 @@ void WebMachine::Show(const ShownPicture& picture) {
   m.PresentIfDue();
 }
 
-void WebMachine::AttachPlayer(TonePlayer* player) {
-  impl_->player = player;
-  impl_->next_player_tick = UINT64_MAX;
-  impl_->entries_seen = player ? player->EntriesStarted() : 0;
-}
+void WebMachine::AttachPlayer(TonePlayer* player) { impl_->player.Attach(player); }
 
 void WebMachine::WakePlayer() {
   Impl& m = *impl_;
-  if (m.next_player_tick != UINT64_MAX) return;
+  if (m.player.Ticking()) return;
   const uint64_t now = m.Now();
   m.WakeSound(now);
-  m.next_player_tick = (now / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
+  m.player.Wake(now);
 }
 
 void WebMachine::ReportFatal(std::string_view message) {

@@ -1,5 +1,6 @@
 // The program in a real window.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,5 +14,11 @@ int main() {
     std::fprintf(stderr, "quafflin: %s\n", error.c_str());
     return 1;
   }
-  return quafflin::RunQuafflin(*machine);
+  const int status = quafflin::RunQuafflin(*machine);
+  if (!machine->Close()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  return status;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "machine/key_codes.h"
 #include "machine/machine.h"
 
 namespace quafflin {
@@ -18,11 +19,17 @@ const std::map<std::string_view, int>& NamedCharacters() {
 }
 
 const std::map<std::string_view, int>& NamedScanCodes() {
-  static const std::map<std::string_view, int> names = {
-      {"up", 72},   {"down", 80}, {"left", 75}, {"right", 77}, {"home", 71}, {"end", 79},
-      {"pgup", 73}, {"pgdn", 81}, {"ins", 82},  {"del", 83},   {"f1", 59},   {"f2", 60},
-      {"f3", 61},   {"f4", 62},   {"f5", 63},   {"f6", 64},    {"f7", 65},   {"f8", 66},
-      {"f9", 67},   {"f10", 68}};
+  static const std::map<std::string_view, int> names = [] {
+    std::map<std::string_view, int> m = {
+        {"up", kScanUp},       {"down", kScanDown},     {"left", kScanLeft},
+        {"right", kScanRight}, {"home", kScanHome},     {"end", kScanEnd},
+        {"pgup", kScanPageUp}, {"pgdn", kScanPageDown}, {"ins", kScanInsert},
+        {"del", kScanDelete}};
+    static constexpr std::string_view kF[] = {"f1", "f2", "f3", "f4", "f5",
+                                              "f6", "f7", "f8", "f9", "f10"};
+    for (int i = 0; i < 10; ++i) m[kF[i]] = kScanF1 + i;
+    return m;
+  }();
   return names;
 }
 

@@ -13,6 +13,7 @@
 
 #include "display/music.h"
 #include "display/note_queue.h"
+#include "machine/player_clock.h"
 #include "machine/synth.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/test_files.h"
@@ -111,14 +112,34 @@ double Rms(const std::vector<int16_t>& s, size_t first, size_t n) {
   return std::sqrt(sum / static_cast<double>(n));
 }
 
-// Renders a player's queue as the audio callback would, in callbacks of `chunk` frames.
+// Renders a player's queue as the real machine does: the player ticks on the clock (its first
+// tick at frame 0), and the speaker's changes are rendered in callbacks of `chunk` frames.
 std::vector<int16_t> RenderPlayer(NotePlayer& player, size_t frames, int chunk = 512,
                                   SpeakerSynth* synth_in = nullptr) {
   SpeakerSynth own;
   SpeakerSynth& synth = synth_in ? *synth_in : own;
+  // Frame f of the synthesis sounds cycle 2048 + f * kTimerHz / kSampleRate, also across calls
+  // that go on with the same synthesis.
+  const auto cycle_of = [](int64_t frame) {
+    return static_cast<uint64_t>(static_cast<int64_t>(kCyclesPerPlayerTick) +
+                                 frame * static_cast<int64_t>(kTimerHz) / kSampleRate);
+  };
+  PlayerClock clock;
+  clock.Attach(&player);
+  clock.Wake(cycle_of(synth.Frame() - 1));
+  std::vector<FrameChange> changes;
   std::vector<int16_t> out(frames);
   for (size_t at = 0; at < frames; at += chunk) {
-    synth.Render(&player, out.data() + at, static_cast<int>(std::min<size_t>(chunk, frames - at)));
+    const int n = static_cast<int>(std::min<size_t>(chunk, frames - at));
+    clock.AdvanceTo(
+        cycle_of(synth.Frame() + n - 1),
+        [&](uint64_t cycle, uint32_t hz) {
+          changes.push_back(
+              {static_cast<double>(cycle - kCyclesPerPlayerTick) * kSampleRate / kTimerHz, hz});
+        },
+        [](uint64_t, uint32_t, uint64_t) {});
+    const size_t used = synth.Render(changes, out.data() + at, n);
+    changes.erase(changes.begin(), changes.begin() + static_cast<ptrdiff_t>(used));
   }
   return out;
 }
@@ -236,10 +257,14 @@ TEST(SpeakerSynthTest, TicksThePlayerAtItsOwnRateAtFractionalFrames) {
     uint32_t RemainingTicks() const override { return 0; }
     int ticks = 0;
   } player;
-  SpeakerSynth synth;
-  std::vector<int16_t> out(512);
+  PlayerClock clock;
+  clock.Attach(&player);
+  clock.Wake(0);
   constexpr int kCallbacks = 48000 * 10 / 512;  // about 10 s
-  for (int i = 0; i < kCallbacks; ++i) synth.Render(&player, out.data(), 512);
+  const auto none = [](auto...) {};
+  for (int i = 1; i <= kCallbacks; ++i) {
+    clock.AdvanceTo(static_cast<uint64_t>(i) * 512 * kTimerHz / kSampleRate, none, none);
+  }
   // 1193182 / 2048 ticks a second, not a whole number of frames apart.
   EXPECT_NEAR(player.ticks, kCallbacks * 512 / kFramesPerTick, 1.0);
   EXPECT_NEAR(player.ticks, 5826 * (kCallbacks * 512 / 480000.0), 1.0);
@@ -274,7 +299,7 @@ TEST(SpeakerSynthTest, RestsGapsAndAnIdlePlayerAreSilent) {
   }
   SpeakerSynth synth;
   std::vector<int16_t> idle(2048, 1);
-  synth.Render(nullptr, idle.data(), 2048);
+  synth.Render({}, idle.data(), 2048);
   for (int16_t v : idle) ASSERT_EQ(v, 0);
 }
 

@@ -1,0 +1,98 @@
+#!/bin/sh
+# The real window keeps the program's time whatever its sound device does: the moments at which
+# the title sequence's pictures appear match the simulated run's within 20 ms, the title screen
+# 1.99 s after the maker's line brightens for the last time.
+#   window_timing_test.sh QUAFFLIN QUAFFLIN_SIM X_CLOSE_WINDOW disk|stall
+# disk:  SDL's disk sound driver writes to a file as fast as it is paced.
+# stall: the same driver writes into a pipe whose reader stops at 3.5 s, before "ABBCD", so the
+#        device stops being served; then the window is closed during the stall and the program
+#        must end within 100 ms with status 0.
+# The window's moments are real time on a machine that may be busy with other work: a run whose
+# pictures came late is tried again, twice at most. A program that waits on its sound device is
+# late by far more, and on every run.
+set -u
+bin=${1:?usage: window_timing_test.sh QUAFFLIN QUAFFLIN_SIM X_CLOSE_WINDOW disk|stall}
+sim=${2:?}
+closer=${3:?}
+mode=${4:?}
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in xvfb-run xdotool python3; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (make test installs it)"; exit 1; }
+done
+if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
+  QUAFFLIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@"
+fi
+
+work=$(mktemp -d)
+[ -n "${KEEP:-}" ] && echo "work folder $work"
+reader=""
+trap '[ -n "$reader" ] && kill -CONT "$reader" 2>/dev/null && kill "$reader" 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fail() {
+  echo "FAIL: $*"
+  kill "$pid" 2>/dev/null
+  echo "--- stderr of quafflin:"; cat "$work/err.txt"
+  exit 1
+}
+now_ms() { date +%s%3N; }
+
+# One run: the window's log of pictures against the simulated run from the same clock tick,
+# then the close. Sets timing_ok and exit_ok.
+run_once() {
+  timing_ok=0 exit_ok=0
+  sound="$work/real.raw"
+  reader=""
+  if [ "$mode" = stall ]; then
+    sound="$work/sound.fifo"
+    rm -f "$sound"
+    mkfifo "$sound"
+    # Held open here too, so the reader sees no end when the program closes its device.
+    exec 3<>"$sound"
+    cat "$sound" >/dev/null &
+    reader=$!
+  fi
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound" QUAFFLIN_SHOWN_LOG="$work/shown.txt" \
+    "$bin" 2>"$work/err.txt" &
+  pid=$!
+  started=$(now_ms)
+  if [ "$mode" = stall ]; then
+    sleep 3.5
+    kill -STOP "$reader"
+  fi
+  # The title screen is complete at 6.05 s.
+  while [ $(( $(now_ms) - started )) -lt 7500 ]; do sleep 0.1; done
+  window=$(xdotool search --onlyvisible --name '^QUAFFLIN$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no window named QUAFFLIN"
+
+  start=$(python3 "$here/shown_times.py" --start "$work/shown.txt") || fail "no log of the pictures shown"
+  "$sim" --start "$start" --trace "$work/sim.txt" --keys "wait 7" || fail "quafflin-sim failed"
+  python3 "$here/shown_times.py" "$work/shown.txt" "$work/sim.txt" 7 && timing_ok=1
+
+  # Closing the window ends the program at once, with status 0, even while its sound is stuck.
+  (sleep 5; kill -9 "$pid" 2>/dev/null) &
+  watchdog=$!
+  asked=$(now_ms)
+  "$closer" "$window" || fail "cannot ask the window to close"
+  wait "$pid"
+  status=$?
+  ended=$(now_ms)
+  kill "$watchdog" 2>/dev/null
+  echo "closed: status $status, $((ended - asked)) ms after the close"
+  [ "$status" -eq 0 ] && [ $((ended - asked)) -le 100 ] && exit_ok=1
+  if [ -n "$reader" ]; then
+    kill -CONT "$reader"; kill "$reader"; exec 3<&-
+    reader=""
+  fi
+}
+
+for attempt in 1 2 3; do
+  run_once
+  [ $exit_ok -eq 1 ] || fail "the program did not end with status 0 within 100 ms of the close"
+  if [ $timing_ok -eq 1 ]; then
+    echo "PASS"
+    exit 0
+  fi
+  echo "the pictures came late on run $attempt"
+done
+echo "FAIL: the pictures came late on every run"
+exit 1
