@@ -351,11 +351,18 @@ void WebMachine::AttachPlayer(TonePlayer* player) { impl_->player.Attach(player)
 
 void WebMachine::WakePlayer() {
   Impl& m = *impl_;
+  // Brought up to now first: a player that ran dry since it was last looked at must not
+  // take the new entry at the old one's end.
+  m.TickPlayer();
   if (m.player.Ticking()) return;
   const uint64_t now = m.Now();
   m.WakeSound(now);
   m.player.Wake(now);
 }
+
+// One thread, so nothing to exclude: the program's change to the queue sees the player as it
+// stands now.
+void WebMachine::LockAudio() { impl_->TickPlayer(); }
 
 void WebMachine::ReportFatal(std::string_view message) {
   const std::string text(message);

@@ -144,6 +144,11 @@ export class Browser {
     await this.Send('Input.dispatchKeyEvent', { type: 'keyUp', ...base }, this.session);
   }
 
+  // The page's viewport, as if the window were resized.
+  async Resize(width, height) {
+    await this.Send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false }, this.session);
+  }
+
   async Screenshot(file) {
     const { data } = await this.Send('Page.captureScreenshot', { format: 'png' }, this.session);
     fs.writeFileSync(file, Buffer.from(data, 'base64'));

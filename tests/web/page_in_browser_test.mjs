@@ -42,6 +42,11 @@ const kSteps = [
   { at: 8.9, key: 'altEnter', check: 'document.fullscreenElement === null', what: 'Alt+Enter turns it off' },
   { at: 8.95, key: 'ctrlF8', check: 'QuafflinPage.muted === true', what: 'Ctrl+F8 mutes' },
   { at: 9.0, key: 'ctrlF8', check: 'QuafflinPage.muted === false', what: 'Ctrl+F8 again unmutes' },
+  // A wider window: the picture is drawn again at once, at 4:3 between black bars (1400x1050
+  // is a whole 3 times the page's 350 lines, and its width shrinks a 3-times enlargement).
+  { at: 9.0, resize: [1920, 1050] },
+  { at: 9.05, shot: 'menu_wide' },
+  { at: 9.05, resize: [kWidth, kHeight] },
   ...[0, 1, 2, 3, 4].map((i) => ({ at: 9.1 + 0.3 * i, key: 'down' })),
   { at: 10.8, shot: 'menu_links' },
   { at: 10.8, key: 'enter' },
@@ -66,6 +71,7 @@ function SimScript() {
       now = step.at;
     }
     if (step.shot) words.push(`shot ${path.join(work, step.shot + '.png')}`);
+    if (step.resize) continue;
     if (step.key && !step.check) words.push(step.key);
   }
   words.push('until-exit');
@@ -122,6 +128,17 @@ const kCompare = `
     const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
     let differ = 0;
     let first = null;
+    // Around the picture the screen is black.
+    for (let sy = 0; sy < screen.height; ++sy) {
+      for (let sx = 0; sx < screen.width; ++sx) {
+        if (sx >= p.x && sx < p.x + p.destWidth && sy >= p.y && sy < p.y + p.destHeight) continue;
+        const s = (sy * screen.width + sx) * 4;
+        if (shown[s] || shown[s + 1] || shown[s + 2]) {
+          if (!first) first = { screenX: sx, screenY: sy, shown: [shown[s], shown[s + 1], shown[s + 2]], wanted: 'black' };
+          ++differ;
+        }
+      }
+    }
     for (let py = 0; py < p.height; ++py) {
       const sy = Math.floor(p.y + (py + 0.5) * p.destHeight / p.height);
       for (let px = 0; px < p.width; ++px) {
@@ -135,7 +152,7 @@ const kCompare = `
         }
       }
     }
-    return { differ, first };
+    return { differ, first, placement: p.destWidth + 'x' + p.destHeight + '+' + p.x + '+' + p.y + ' of ' + screen.width + 'x' + screen.height };
   };`;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
@@ -210,7 +227,7 @@ try {
       const result = await browser.Evaluate(`CompareWithShot('/shots/${step.shot}.png')`);
       if (result.error) Fail(`${step.shot}: ${result.error}`);
       else if (result.differ) Fail(`${step.shot}: ${result.differ} pixels differ, the first at ${JSON.stringify(result.first)}`);
-      else console.log(`${step.shot}: 0 pixels differ`);
+      else console.log(`${step.shot}: 0 pixels differ (shown at ${result.placement})`);
       if (keep) await browser.Screenshot(path.join(work, `browser_${step.shot}.png`));
     }
     if (step.cpu) {
@@ -221,6 +238,7 @@ try {
       // A page that spun instead of waiting would use a whole core.
       if (share > 0.5) Fail(`the browser used ${(share * 100).toFixed(0)} % of a core ${step.cpu}`);
     }
+    if (step.resize) await browser.Resize(...step.resize);
     if (step.key) await browser.Press(Keys[step.key]);
     if (step.check) {
       let ok = false;
