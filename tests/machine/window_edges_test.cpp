@@ -16,6 +16,7 @@
 
 #include "machine/page_pixels.h"
 #include "machine/sdl_keys.h"
+#include "tests/support/test_files.h"
 #include "tools/png_writer.h"
 
 namespace quafflin {
@@ -80,9 +81,8 @@ std::optional<ReadPng> ReadPngFile(const std::string& path) {
 
 class PictureFilesTest : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() /
-                 ("quafflin-picture-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir = TestFilePath(std::string("pictures-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
 };
