@@ -766,7 +766,7 @@ SdlMachine::~SdlMachine() = default;
 
 bool SdlMachine::Close() { return impl_->Close(); }
 
-std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error) {
+std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettings& settings) {
 #ifdef SDL_HINT_APP_NAME
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
 #endif
@@ -845,7 +845,9 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error) {
     }
   }
   m.StartSound();
+  if (settings.muted) m.ToggleMute();
   SDL_ShowWindow(m.window);
+  if (settings.full_screen) m.ToggleFullScreen();
   return machine;
 }
 

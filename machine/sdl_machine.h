@@ -9,11 +9,17 @@
 
 namespace quafflin {
 
+// How the window starts; the window keys switch both afterwards.
+struct SdlSettings {
+  bool full_screen = false;  // start in full screen (desktop size); F11 or Alt+Enter switch back
+  bool muted = false;        // start with the sound off; Ctrl+F8 turns it on
+};
+
 class SdlMachine : public Machine {
  public:
   // Opens the window (and the sound device, when there is one). Without a display returns
   // null and a one-line message naming what is missing.
-  static std::unique_ptr<SdlMachine> Open(std::string* error);
+  static std::unique_ptr<SdlMachine> Open(std::string* error, const SdlSettings& settings = {});
   ~SdlMachine() override;
   // Closes the window and the sound without waiting long for either. False when a sound
   // device was left closing (a stalled sound server): the process should then end at once,

@@ -10,7 +10,8 @@
 
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
-#include "machine/sim_machine.h"
+#include "machine/player_clock.h"
+#include "machine/sim_machine.h"  // SpeakerChange
 #include "machine/synth.h"
 #include "machine/web_keys.h"
 
@@ -73,41 +74,14 @@ uint64_t CyclesOfMs(double ms) {
   return us / 1000000 * kTimerHz + us % 1000000 * kTimerHz / 1000000;
 }
 
-// The speaker's changes played back to the synthesis: its tick k is the cycle base + 2048 k,
-// the player's own tick boundaries, so each change sounds at its cycle.
-class TimelinePlayback : public TonePlayer {
- public:
-  // `hz` is what the speaker plays at `base_cycles`, before the changes still to come.
-  TimelinePlayback(std::deque<SpeakerChange>& timeline, uint64_t base_cycles, uint32_t hz)
-      : timeline_(timeline), next_cycle_(base_cycles), hz_(hz) {}
-  bool Running() const override { return true; }
-  void Tick() override {
-    while (!timeline_.empty() && timeline_.front().cycle <= next_cycle_) {
-      hz_ = timeline_.front().hz;
-      timeline_.pop_front();
-    }
-    next_cycle_ += kCyclesPerPlayerTick;
-  }
-  uint32_t SpeakerHz() const override { return hz_; }
-  uint64_t EntriesStarted() const override { return 0; }
-  uint32_t RemainingTicks() const override { return 0; }
-  uint64_t NextCycle() const { return next_cycle_; }
-  bool Sounding() const { return hz_ != 0; }
-
- private:
-  std::deque<SpeakerChange>& timeline_;
-  uint64_t next_cycle_;
-  uint32_t hz_ = 0;
-};
-
 // The sound is rendered this far behind the clock, so that every change in a piece is known
 // when the piece is rendered, even when the browser asks for two pieces at once; and it is
-// placed again when it strays further than kResyncCycles from there (a stalled page, or the
-// audio's clock drifting from the browser's).
+// placed again when it runs ahead of the clock or falls further than kResyncCycles behind
+// (a stalled page, or the audio's clock drifting from the browser's).
 constexpr uint64_t kSoundLagCycles = kTimerHz / 20;
 constexpr uint64_t kResyncCycles = kTimerHz / 5;
 constexpr uint64_t kRestCycles = kTimerHz;
-// Changes kept for the sound at most: a minute of the busiest tune.
+// Changes kept for the sound at most, far more than pile up while the page is stalled.
 constexpr size_t kMaxTimeline = 1 << 16;
 
 }  // namespace
@@ -129,22 +103,20 @@ struct WebMachine::Impl {
   bool present_pending = true;
   uint64_t next_present_cycles = 0;
 
-  TonePlayer* player = nullptr;
-  uint64_t next_player_tick = UINT64_MAX;  // while the player runs
-  uint64_t entries_seen = 0;
+  PlayerClock player;
+  bool player_news = false;  // an entry started or the player stopped since the last look
 
   // Sound: the speaker's changes since the last piece the page played, rendered a piece at a
   // time behind the clock by the band-limited synthesis.
   bool has_sound = false;
   bool sound_awake = false;
   bool muted = false;
-  uint32_t speaker_hz = 0;
   std::deque<SpeakerChange> timeline;
   std::unique_ptr<SpeakerSynth> synth;
-  std::unique_ptr<TimelinePlayback> playback;
   uint64_t sound_base_cycles = 0;   // the cycle of the synthesis's frame 0
-  uint64_t sound_frames = 0;        // frames rendered since then
+  uint32_t sounding_hz = 0;         // the last change the synthesis has played
   uint64_t last_sound_cycles = 0;   // when the speaker last sounded
+  std::vector<FrameChange> changes;
   std::vector<int16_t> samples;
   std::vector<float> out;
 
@@ -192,38 +164,30 @@ struct WebMachine::Impl {
     present_pending = true;
   }
 
-  void SetSpeaker(uint64_t at, uint32_t hz) {
-    if (hz == speaker_hz) return;
-    speaker_hz = hz;
-    if (!sound_awake) return;
-    if (timeline.size() >= kMaxTimeline) timeline.pop_front();
-    timeline.push_back({at, hz});
-  }
-
-  // The player keeps time by the clock: one tick at every 2048th cycle while it runs, whoever
-  // looks first (a wait of the program, the page asking for sound).
+  // The player keeps time by the clock, whoever looks first (a wait of the program, the page
+  // asking for sound); the speaker's changes go to the sound while it is awake.
   void TickPlayer() {
-    if (player == nullptr || next_player_tick == UINT64_MAX) return;
-    const uint64_t now = Now();
-    while (next_player_tick <= now) {
-      const uint64_t at = next_player_tick;
-      if (!player->Running()) {
-        next_player_tick = UINT64_MAX;
-        SetSpeaker(at, 0);
-        return;
-      }
-      player->Tick();
-      const bool running = player->Running();
-      SetSpeaker(at, running ? player->SpeakerHz() : 0);
-      next_player_tick = running ? at + kCyclesPerPlayerTick : UINT64_MAX;
-    }
+    const bool was_ticking = player.Ticking();
+    player.AdvanceTo(
+        Now(),
+        [this](uint64_t at, uint32_t hz) {
+          if (!sound_awake) return;
+          if (timeline.size() >= kMaxTimeline) timeline.pop_front();
+          timeline.push_back({at, hz});
+        },
+        [this](uint64_t, uint32_t, uint64_t) { player_news = true; });
+    if (was_ticking && !player.Ticking()) player_news = true;
   }
 
   uint64_t CycleOfFrame(uint64_t frame) const {
     return sound_base_cycles + frame / kSampleRate * kTimerHz + frame % kSampleRate * kTimerHz / kSampleRate;
   }
+  double FrameOfCycle(uint64_t cycle) const {
+    return (static_cast<double>(cycle) - static_cast<double>(sound_base_cycles)) * kSampleRate /
+           static_cast<double>(kTimerHz);
+  }
 
-  // The next `frames` of sound, ending just before the clock's present, or null when the
+  // The next `frames` of sound, ending a little behind the clock's present, or null when the
   // speaker has been silent long enough for the page's audio to rest.
   const float* RenderSound(int frames) {
     TickPlayer();
@@ -232,35 +196,36 @@ struct WebMachine::Impl {
     const uint64_t now = Now();
     const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
     const uint64_t wanted_end = now > kSoundLagCycles ? now - kSoundLagCycles : 0;
-    const uint64_t end = synth ? CycleOfFrame(sound_frames + frames) : 0;
-    if (!synth || end + kResyncCycles < wanted_end || end > wanted_end + kResyncCycles) {
-      // (Re)placed on a tick boundary, or at the first change still to play, so that no
-      // change is cut short; the speaker goes on as it was.
+    const uint64_t end = synth ? CycleOfFrame(static_cast<uint64_t>(synth->Frame()) + frames) : 0;
+    // Ahead of the clock itself, a piece would hold changes not yet made: a note that starts
+    // and ends there would be lost. Behind, it only comes late.
+    if (!synth || end + kResyncCycles < wanted_end || end > now) {
+      // (Re)placed a piece behind, or at the first change still to play, so that no change
+      // is cut short; the speaker goes on as it was.
       uint64_t base = wanted_end > piece_cycles ? wanted_end - piece_cycles : 0;
       if (!timeline.empty()) base = std::min(base, timeline.front().cycle);
-      base -= base % kCyclesPerPlayerTick;
-      const uint32_t hz = playback ? playback->SpeakerHz() : 0;
       synth = std::make_unique<SpeakerSynth>();
       synth->SetMuted(muted);
-      playback = std::make_unique<TimelinePlayback>(timeline, base, hz);
       sound_base_cycles = base;
-      sound_frames = 0;
+      if (sounding_hz != 0) timeline.push_front({base, sounding_hz});
     }
+    changes.clear();
+    for (const SpeakerChange& c : timeline) changes.push_back({FrameOfCycle(c.cycle), c.hz});
     samples.resize(frames);
     out.resize(frames);
-    synth->Render(playback.get(), samples.data(), frames);
-    sound_frames += frames;
+    const size_t played = synth->Render(changes, samples.data(), frames);
+    if (played > 0) sounding_hz = timeline[played - 1].hz;
+    timeline.erase(timeline.begin(), timeline.begin() + static_cast<std::ptrdiff_t>(played));
     bool quiet = true;
     for (int i = 0; i < frames; ++i) {
       out[i] = samples[i] / 32768.0f;
       quiet = quiet && samples[i] == 0;
     }
-    if (!quiet || playback->Sounding() || !timeline.empty() || next_player_tick != UINT64_MAX) {
+    if (!quiet || synth->Sounding() || !timeline.empty() || player.Ticking()) {
       last_sound_cycles = now;
     } else if (now - last_sound_cycles > kRestCycles) {
       sound_awake = false;
       synth.reset();
-      playback.reset();
       WebSoundRest();
       return nullptr;
     }
@@ -272,23 +237,22 @@ struct WebMachine::Impl {
     sound_awake = true;
     last_sound_cycles = now;
     timeline.clear();
-    if (speaker_hz != 0) timeline.push_back({now, speaker_hz});
+    sounding_hz = 0;
+    if (player.SpeakerHz() != 0) timeline.push_back({now, player.SpeakerHz()});
     WebSoundWake();
   }
 
   // Ends the program's wait when the player has taken a new entry or run dry.
   bool PlayerNews() {
-    if (player == nullptr) return false;
-    const uint64_t entries = player->EntriesStarted();
-    if (entries == entries_seen) return false;
-    entries_seen = entries;
-    return true;
+    const bool news = player_news;
+    player_news = false;
+    return news;
   }
 
   // When the entry now sounding ends, so that a wait for the tune ends with it.
   uint64_t PlayerDeadline() const {
-    if (player == nullptr || next_player_tick == UINT64_MAX) return UINT64_MAX;
-    return next_player_tick + uint64_t{player->RemainingTicks()} * kCyclesPerPlayerTick;
+    if (!player.Ticking() || player.Player() == nullptr) return UINT64_MAX;
+    return player.NextTick() + uint64_t{player.Player()->RemainingTicks()} * kCyclesPerPlayerTick;
   }
 };
 
@@ -343,6 +307,7 @@ WebMachine::WebMachine() : impl_(std::make_unique<Impl>()) {
   m.start_cycles = CyclesOfMs(ms_of_day);
   m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name) != 0;
   m.sound_awake = m.has_sound;
+  m.last_sound_cycles = m.start_cycles;
 }
 
 WebMachine::~WebMachine() = default;
@@ -382,19 +347,22 @@ void WebMachine::Show(const ShownPicture& picture) {
   m.PresentIfDue();
 }
 
-void WebMachine::AttachPlayer(TonePlayer* player) {
-  impl_->player = player;
-  impl_->next_player_tick = UINT64_MAX;
-  impl_->entries_seen = player ? player->EntriesStarted() : 0;
-}
+void WebMachine::AttachPlayer(TonePlayer* player) { impl_->player.Attach(player); }
 
 void WebMachine::WakePlayer() {
   Impl& m = *impl_;
-  if (m.next_player_tick != UINT64_MAX) return;
+  // Brought up to now first: a player that ran dry since it was last looked at must not
+  // take the new entry at the old one's end.
+  m.TickPlayer();
+  if (m.player.Ticking()) return;
   const uint64_t now = m.Now();
   m.WakeSound(now);
-  m.next_player_tick = (now / kCyclesPerPlayerTick + 1) * kCyclesPerPlayerTick;
+  m.player.Wake(now);
 }
+
+// One thread, so nothing to exclude: the program's change to the queue sees the player as it
+// stands now.
+void WebMachine::LockAudio() { impl_->TickPlayer(); }
 
 void WebMachine::ReportFatal(std::string_view message) {
   const std::string text(message);

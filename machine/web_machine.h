@@ -25,6 +25,7 @@ class WebMachine : public Machine {
   void Show(const ShownPicture& picture) override;
   void AttachPlayer(TonePlayer* player) override;
   void WakePlayer() override;
+  void LockAudio() override;
   void ReportFatal(std::string_view message) override;
 
   // Tells the page the program has ended with `status`.

@@ -223,14 +223,19 @@ const QuafflinPage = (() => {
         } catch (e) {
           this.context = new AudioContext();
         }
-        this.node = this.context.createScriptProcessor(kPieceFrames, 0, 1);
-        this.node.onaudioprocess = (e) => this.Fill(e.outputBuffer.getChannelData(0));
-        this.node.connect(this.context.destination);
+        this.Connect();
         if (this.context.state === 'suspended') this.context.resume().catch(() => {});
       } catch (e) {
         this.context = null;
         this.node = null;
       }
+    },
+    // A fresh node each time the sound wakes.
+    Connect() {
+      if (this.node) this.node.disconnect();
+      this.node = this.context.createScriptProcessor(kPieceFrames, 0, 1);
+      this.node.onaudioprocess = (e) => this.Fill(e.outputBuffer.getChannelData(0));
+      this.node.connect(this.context.destination);
     },
     Fill(out) {
       this.FillFromProgram(out);
@@ -256,15 +261,20 @@ const QuafflinPage = (() => {
         out[i] = samples[j] + (x - j) * (next - samples[j]);
       }
     },
+    // While the speaker rests the node is taken out of the graph, so the browser stops
+    // asking the program for silence. The context itself keeps running: Chromium resumes a
+    // context suspended for a few seconds without ever calling its script processor again.
     Rest() {
-      if (!this.context || this.resting) return;
+      if (!this.node || this.resting) return;
       this.resting = true;
-      this.context.suspend().catch(() => {});
+      this.node.disconnect();
+      this.node.onaudioprocess = null;
+      this.node = null;
     },
     Wake() {
       if (!this.context || !this.resting) return;
       this.resting = false;
-      this.context.resume().catch(() => {});
+      this.Connect();
     },
     SetMuted(muted) {
       if (page.machine) page.module._quafflin_web_mute(page.machine, muted ? 1 : 0);
