@@ -7,8 +7,8 @@ set -u
 bin=${1:?usage: war_window_test.sh PATH_TO_QUAFFLIN}
 for tool in xvfb-run xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
+    echo "FAIL: $tool is not installed (make test installs it: scripts/setup test)"
+    exit 1
   fi
 done
 if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then

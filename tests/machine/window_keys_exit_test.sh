@@ -6,8 +6,8 @@ set -u
 bin=${1:?usage: window_keys_exit_test.sh PATH_TO_QUAFFLIN}
 for tool in xvfb-run xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (Debian packages xvfb and xdotool)"
-    exit 77
+    echo "FAIL: $tool is not installed (make test installs it: scripts/setup test)"
+    exit 1
   fi
 done
 

@@ -11,8 +11,8 @@ sim=${2:?usage: window_matches_sim_test.sh QUAFFLIN QUAFFLIN_SIM}
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xvfb-run xdotool import compare convert sox python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
+    echo "FAIL: $tool is not installed (make test installs it: scripts/setup test)"
+    exit 1
   fi
 done
 if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then

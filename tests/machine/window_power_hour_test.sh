@@ -9,8 +9,8 @@ bin=${1:?usage: window_power_hour_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: window_power_hour_test.sh QUAFFLIN QUAFFLIN_SIM}
 for tool in xvfb-run xdotool import compare convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
+    echo "FAIL: $tool is not installed (make test installs it: scripts/setup test)"
+    exit 1
   fi
 done
 if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
