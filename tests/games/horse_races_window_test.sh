@@ -34,24 +34,15 @@ sim_keys="wait 7.8 space wait 1 down wait 0.3 down wait 0.3 down wait 0.3 enter
 
 # Seconds since local midnight, as the program's clock counts them.
 launched=$(date +%H:%M:%S.%N)
-start_in_window "$bin"
-sleep 7.8
-xdotool key space
-sleep 1
-for move in 1 2 3; do
-  xdotool key Down
-  sleep 0.3
-done
+start_at_menu "$bin"
+menu_down 3
 xdotool key Return
 sleep 3
 shoot power 640x480
 xdotool key Escape
 sleep 1
 shoot menu 640x350
-xdotool key Down
-sleep 0.3
-xdotool key Down
-sleep 0.3
+menu_down 2
 xdotool key Return
 sleep 1
 shoot notice 640x480
@@ -59,12 +50,7 @@ sleep 36.7
 shoot finish 640x480
 sleep 3.3
 shoot back 640x350
-running || fail "quafflin ended before EXIT"
-xdotool key Up
-sleep 0.3
-xdotool key Return
-sleep 1
-xdotool key space
+choose_exit 0.3
 ends_with_status_0
 
 # The start ticks to try: from just before the launch to a few seconds after it, one every
@@ -93,11 +79,7 @@ echo "the program's clock started at $start"
   wait 1 space until-exit" || fail "quafflin-sim failed"
 
 result=0
-for shot in power menu notice finish back; do
-  differ=$(compare -metric AE "$work/real_$shot.png" "$work/sim_$shot.png" null: 2>&1)
-  echo "$shot: $differ pixels differ"
-  [ "$differ" = 0 ] || result=1
-done
+matches_sim power menu notice finish back || result=1
 
 sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/real.raw" "$work/real.wav"
 # Fixed: "ABBCD" first; then after the title tune the three menu beeps to POWER HOUR (left
