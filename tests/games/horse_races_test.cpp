@@ -26,6 +26,7 @@
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/game_trace.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
@@ -158,11 +159,7 @@ class HorseRacesTest : public ShellTest {
     }
     return out;
   }
-  std::vector<int> DealtCards() const {
-    std::vector<int> cards;
-    for (const auto& e : Events("deal ")) cards.push_back(std::stoi(e.text.substr(5)));
-    return cards;
-  }
+  std::vector<int> DealtCards() const { return quafflin::DealtCards(events); }
 
   // Where a card differs from what it should be: the start column's ace of its suit with the
   // ace's letters taken out, and `letters` drawn in the suit's colour. Empty when it matches.

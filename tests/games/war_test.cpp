@@ -20,6 +20,7 @@
 #include "games/games.h"
 #include "tests/games/war_model.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/game_trace.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
@@ -144,11 +145,7 @@ class WarTest : public ShellTest {
         {cycle, shown.At(223, 240), shown.At(333, 240), shown.At(220, 200), shown.At(330, 200)});
   }
 
-  std::vector<int> Deals() const {
-    std::vector<int> deals;
-    for (const auto& e : Events("deal ")) deals.push_back(std::stoi(e.text.substr(5)));
-    return deals;
-  }
+  std::vector<int> Deals() const { return DealtCards(events); }
   std::vector<std::string> GameEvents() const {
     std::vector<std::string> out;
     bool on = false;
