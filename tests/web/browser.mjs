@@ -42,7 +42,8 @@ export async function Serve(roots) {
 }
 
 export class Browser {
-  static async Launch(executable, { width, height }) {
+  // `scale` real pixels to the point, as on a HiDPI screen.
+  static async Launch(executable, { width, height, scale = 0 }) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quafflin-chromium-'));
     const args = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -52,6 +53,7 @@ export class Browser {
     ];
     // Chromium's sandbox refuses to run as root; as anyone else it stays on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    if (scale) args.push(`--force-device-scale-factor=${scale}`);
     args.push('about:blank');
     // In a process group of its own, so that its helpers end with it.
     const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
@@ -71,8 +73,9 @@ export class Browser {
     });
     await browser.Send('Page.enable', {}, sessionId);
     await browser.Send('Runtime.enable', {}, sessionId);
+    // A scale factor of 0 leaves the screen's own.
     await browser.Send('Emulation.setDeviceMetricsOverride',
-      { width, height, deviceScaleFactor: 1, mobile: false }, sessionId);
+      { width, height, deviceScaleFactor: scale ? 0 : 1, mobile: false }, sessionId);
     return browser;
   }
 
@@ -144,9 +147,9 @@ export class Browser {
     await this.Send('Input.dispatchKeyEvent', { type: 'keyUp', ...base }, this.session);
   }
 
-  // The page's viewport, as if the window were resized.
-  async Resize(width, height) {
-    await this.Send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false }, this.session);
+  // The page's viewport, as if the window were resized (in points, `scale` real pixels each).
+  async Resize(width, height, scale = 1) {
+    await this.Send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: false }, this.session);
   }
 
   async Screenshot(file) {

@@ -3,6 +3,8 @@
 // pixel size, must equal quafflin-sim's shots of the same keys at the same moments: the title
 // screen, the menu as the arrows move its marker, LINKS's first turn after Enter, the menu
 // after Escape and the closing screen after EXIT; the next key ends the program with status 0.
+// On a screen of two real pixels to the point the canvas has the real pixels: the title is
+// drawn at 1920x1440 in a window of 960x720 points, and read back equal as well.
 // The page's own keys (F11 and Alt+Enter for full screen, Ctrl+F8 for mute) work at the menu
 // and never reach the program: the marker moves by the arrows alone.
 // What the page played through Web Audio must have the simulated run's notes, pitches and
@@ -155,6 +157,23 @@ const kCompare = `
     return { differ, first, placement: p.destWidth + 'x' + p.destHeight + '+' + p.x + '+' + p.y + ' of ' + screen.width + 'x' + screen.height };
   };`;
 
+async function LoadPage(browser) {
+  await browser.Navigate(`${url}/?seed=${kSeed}`);
+  let state = '';
+  for (let i = 0; i < 200 && state !== 'ready'; ++i) {
+    await sleep(50);
+    state = await browser.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
+  }
+  if (state !== 'ready') throw new Error(`the page did not become ready (state "${state}")`);
+}
+
+async function CompareShot(browser, name) {
+  const result = await browser.Evaluate(`CompareWithShot('/shots/${name}.png')`);
+  if (result.error) Fail(`${name}: ${result.error}`);
+  else if (result.differ) Fail(`${name}: ${result.differ} pixels differ (shown at ${result.placement}), the first at ${JSON.stringify(result.first)}`);
+  else console.log(`${name}: 0 pixels differ (shown at ${result.placement})`);
+}
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
 let failures = 0;
 function Fail(message) {
@@ -198,13 +217,7 @@ try {
   const js = fs.statSync(path.join(pageDir, 'quafflin.js')).size;
   console.log(`page size: quafflin.wasm ${wasm} bytes + quafflin.js ${js} bytes = ${wasm + js} bytes`);
 
-  await browser.Navigate(`${url}/?seed=${kSeed}`);
-  let state = '';
-  for (let i = 0; i < 200 && state !== 'ready'; ++i) {
-    await sleep(50);
-    state = await browser.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
-  }
-  if (state !== 'ready') throw new Error(`the page did not become ready (state "${state}")`);
+  await LoadPage(browser);
   const overlay = await browser.Evaluate(`document.getElementById('overlay').hidden ? '' :
                                            document.getElementById('overlay-text').textContent`);
   if (!/click or press a key to start/i.test(overlay)) Fail(`the start overlay says "${overlay}"`);
@@ -224,10 +237,7 @@ try {
   for (const step of kSteps) {
     await sleep(started + step.at * 1000 - Date.now());
     if (step.shot) {
-      const result = await browser.Evaluate(`CompareWithShot('/shots/${step.shot}.png')`);
-      if (result.error) Fail(`${step.shot}: ${result.error}`);
-      else if (result.differ) Fail(`${step.shot}: ${result.differ} pixels differ, the first at ${JSON.stringify(result.first)}`);
-      else console.log(`${step.shot}: 0 pixels differ (shown at ${result.placement})`);
+      await CompareShot(browser, step.shot);
       if (keep) await browser.Screenshot(path.join(work, `browser_${step.shot}.png`));
     }
     if (step.cpu) {
@@ -282,6 +292,25 @@ try {
   Fail(e.message);
 } finally {
   await browser.Close();
+}
+
+const hidpi = await Browser.Launch(chromium, { width: 960, height: 720, scale: 2 });
+try {
+  await LoadPage(hidpi);
+  await hidpi.Evaluate(kCompare);
+  await hidpi.Press(Keys.space);
+  const started = Date.now();
+  await sleep(started + kSteps[0].at * 1000 - Date.now());
+  await CompareShot(hidpi, 'title');
+  const size = await hidpi.Evaluate(`(() => {
+    const screen = document.getElementById('screen');
+    return screen.width + 'x' + screen.height;
+  })()`);
+  if (size !== '1920x1440') Fail(`at two pixels to the point the canvas is ${size}, not 1920x1440`);
+} catch (e) {
+  Fail(e.message);
+} finally {
+  await hidpi.Close();
   server.close();
   if (keep) console.log(`files kept in ${work}`);
   else fs.rmSync(work, { recursive: true, force: true });
