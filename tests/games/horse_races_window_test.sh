@@ -59,8 +59,9 @@ python3 -c "
 h, m, s = '$launched'.split(':')
 t = int(h) * 3600 + int(m) * 60 + float(s)
 for k in range(-4, 80):
-    v = (t + 0.05 * k) % 86400
-    print('%02d:%02d:%05.2f' % (v // 3600, v % 3600 // 60, v % 60))
+    # In whole hundredths, so that 59.996 s is the next minute rather than a 60th second.
+    c = round((t + 0.05 * k) * 100) % 8640000
+    print('%02d:%02d:%02d.%02d' % (c // 360000, c // 6000 % 60, c // 100 % 60, c % 100))
 " >"$work/starts.txt"
 start=""
 while read -r candidate; do
