@@ -27,6 +27,7 @@
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/game_trace.h"
+#include "tests/support/trace_file.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
@@ -487,8 +488,7 @@ TEST(HorseRacesProgram, RunsFromTheTitleThroughARaceToTheExit) {
   EXPECT_EQ(RunSim(o, err), 0);
   EXPECT_EQ(err.str(), "");
   std::vector<std::string> lines;
-  std::ifstream in(trace_path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  for (const TraceLine& line : ReadTraceFile(trace_path)) lines.push_back(line.text);
   fs::remove(trace_path);
   std::vector<int> cards;
   std::vector<std::string> order;

@@ -21,6 +21,7 @@
 #include "tests/games/war_model.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/game_trace.h"
+#include "tests/support/trace_file.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
@@ -354,11 +355,6 @@ class WarFromMenuTest : public ::testing::Test {
        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
   void TearDown() override { std::filesystem::remove(trace_path); }
 
-  struct Line {
-    double seconds = 0;
-    std::string text;
-  };
-
   // The title, then up twice to "WAR" and Enter, then `game_keys`, then "EXIT".
   int Run(double seed, const std::string& game_keys) {
     SimOptions o;
@@ -370,11 +366,7 @@ class WarFromMenuTest : public ::testing::Test {
     std::ostringstream err;
     const int status = RunSim(o, err);
     EXPECT_EQ(err.str(), "");
-    std::ifstream in(trace_path);
-    for (std::string line; std::getline(in, line);) {
-      const size_t space = line.find(' ');
-      trace.push_back({std::stod(line.substr(0, space)), line.substr(space + 1)});
-    }
+    trace = ReadTraceFile(trace_path);
     return status;
   }
 
@@ -405,7 +397,7 @@ class WarFromMenuTest : public ::testing::Test {
     return out;
   }
 
-  std::vector<Line> trace;
+  std::vector<TraceLine> trace;
   size_t game_start = 0, menu_again = 0;
   std::vector<int> deals;
   std::vector<std::string> game_events;

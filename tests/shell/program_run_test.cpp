@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "tests/support/test_files.h"
+#include "tests/support/trace_file.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TraceLine {
-  double seconds = 0;
-  std::string text;
-};
 
 class ProgramRunTest : public ::testing::Test {
  protected:
@@ -35,11 +31,7 @@ class ProgramRunTest : public ::testing::Test {
     std::ostringstream err;
     const int status = RunSim(o, err);
     EXPECT_EQ(err.str(), "");
-    std::ifstream in(trace_path);
-    for (std::string line; std::getline(in, line);) {
-      const size_t space = line.find(' ');
-      trace.push_back({std::stod(line.substr(0, space)), line.substr(space + 1)});
-    }
+    trace = ReadTraceFile(trace_path);
     return status;
   }
   std::vector<TraceLine> Lines(const std::string& prefix) const {
