@@ -483,12 +483,10 @@ TEST(HorseRacesProgram, RunsFromTheTitleThroughARaceToTheExit) {
   o.seed = 5;
   o.script = "wait 8 space wait 1 down wait 0.3 down wait 0.3 enter wait 60 up wait 0.3 enter wait 1 space until-exit";
   o.script_name = "--keys";
-  o.trace_path = trace_path.string();
-  std::ostringstream err;
-  EXPECT_EQ(RunSim(o, err), 0);
-  EXPECT_EQ(err.str(), "");
+  std::vector<TraceLine> trace;
+  EXPECT_EQ(RunSimTraced(o, trace_path, trace), 0);
   std::vector<std::string> lines;
-  for (const TraceLine& line : ReadTraceFile(trace_path)) lines.push_back(line.text);
+  for (const TraceLine& line : trace) lines.push_back(line.text);
   fs::remove(trace_path);
   std::vector<int> cards;
   std::vector<std::string> order;

@@ -362,12 +362,7 @@ class WarFromMenuTest : public ::testing::Test {
     o.script = "wait 8 space wait 1 up wait 0.3 up wait 0.3 enter " + game_keys +
                " wait 4 up wait 0.5 enter wait 1 space until-exit";
     o.script_name = "--keys";
-    o.trace_path = trace_path.string();
-    std::ostringstream err;
-    const int status = RunSim(o, err);
-    EXPECT_EQ(err.str(), "");
-    trace = ReadTraceFile(trace_path);
-    return status;
+    return RunSimTraced(o, trace_path, trace);
   }
 
   // The game's lines: from its mode change (the one before the first deal) to the menu's.

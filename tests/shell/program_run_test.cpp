@@ -27,12 +27,7 @@ class ProgramRunTest : public ::testing::Test {
     SimOptions o;
     o.script = script;
     o.script_name = "--keys";
-    o.trace_path = trace_path.string();
-    std::ostringstream err;
-    const int status = RunSim(o, err);
-    EXPECT_EQ(err.str(), "");
-    trace = ReadTraceFile(trace_path);
-    return status;
+    return RunSimTraced(o, trace_path, trace);
   }
   std::vector<TraceLine> Lines(const std::string& prefix) const {
     std::vector<TraceLine> out;
