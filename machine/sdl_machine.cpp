@@ -18,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,9 +34,17 @@ namespace {
 constexpr char kTitle[] = "QUAFFLIN";
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
-// Exactly 10 ms at 48 kHz: a device that paces itself by whole milliseconds (SDL's disk
-// driver) then keeps the sound's own time.
+// Frames a callback renders, and so the sound's latency behind the clock: 10 ms, exactly, so
+// that a device that paces itself by whole milliseconds keeps the sound's own time.
 constexpr int kAudioFrames = 480;
+// A sound server wakes its client a few times for each callback, which is most of what a
+// program playing a tune costs while it waits; with it the callbacks are 85 ms.
+constexpr int kSoundServerFrames = 4096;
+// SDL's disk driver records for tests and is heard by nobody: 100 ms a callback, exactly.
+constexpr int kDiskFrames = 4800;
+// Events are taken in at most this often by the polls of a busy loop (each look costs the
+// window system a few calls); a wait takes them in as they come.
+constexpr uint64_t kPumpEveryCycles = kTimerHz / 1000;
 // After this much silence the sound device is closed, so that an idle program wakes no sound
 // server; the next note opens it again.
 constexpr uint64_t kQuietBeforeClosing = kTimerHz;
@@ -338,6 +347,7 @@ struct SdlMachine::Impl {
 
   std::deque<std::string> keys;
   bool quit = false;
+  uint64_t last_pump_cycles = 0;
 
   // The picture as last shown by the program, copied, so that it can be presented later at
   // the next refresh whatever the program has done to its pages by then.
@@ -414,7 +424,11 @@ struct SdlMachine::Impl {
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = kAudioFrames;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const std::string name = driver != nullptr ? driver : "";
+    want.samples = name == "disk"                             ? kDiskFrames
+                   : name == "pulseaudio" || name == "pipewire" ? kSoundServerFrames
+                                                              : kAudioFrames;
     want.callback = &SoundDevice::Callback;
     want.userdata = opened.get();
     SDL_AudioSpec have{};
@@ -429,7 +443,7 @@ struct SdlMachine::Impl {
         opened->live = false;
       } else {
         opened->id = id;
-        const int frames = have.samples > 0 ? have.samples : kAudioFrames;
+        const int frames = have.samples > 0 ? have.samples : want.samples;
         opened->callback_cycles = static_cast<uint64_t>(frames) * kTimerHz / kSampleRate;
         opened->latency_cycles = opened->callback_cycles + kTimerHz / 500;  // and 2 ms to spare
         opened->synth.SetMuted(state->muted);
@@ -732,6 +746,7 @@ struct SdlMachine::Impl {
 
   // Takes in every waiting event; true when one of them should end a wait.
   bool Pump() {
+    last_pump_cycles = Now();
     SDL_PumpEvents();
     bool news = false;
     SDL_Event e;
@@ -840,7 +855,7 @@ uint64_t SdlMachine::NowCycles() { return impl_->Now(); }
 
 std::optional<std::string> SdlMachine::TakeKey() {
   Impl& m = *impl_;
-  if (m.keys.empty()) m.Pump();
+  if (m.keys.empty() && m.Now() - m.last_pump_cycles >= kPumpEveryCycles) m.Pump();
   m.ThrowIfQuit();
   m.RestDeviceWhenQuiet();
   m.PresentIfDue();
@@ -858,7 +873,8 @@ void SdlMachine::Idle(uint64_t wake_cycles) {
     std::fprintf(m.shown_log, "# first-wait %.6f\n",
                  static_cast<double>(m.Now() - m.clock.start_cycles) / kTimerHz);
   }
-  bool news = m.Pump();
+  // The wait below takes in what comes; only events older than the last look need taking now.
+  bool news = m.Now() - m.last_pump_cycles >= kPumpEveryCycles && m.Pump();
   m.ThrowIfQuit();
   uint64_t now = m.Now();
   const uint64_t until = std::min(NextClockTickCycles(now), wake_cycles);

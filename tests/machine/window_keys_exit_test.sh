@@ -5,7 +5,6 @@
 set -u
 bin=${1:?usage: window_keys_exit_test.sh PATH_TO_QUAFFLIN}
 . "$(dirname "$0")/window_session.sh"
-# Debian packages xvfb and xdotool.
 needs_tools xvfb-run xdotool
 export SDL_AUDIODRIVER=dummy
 on_virtual_server "$bin"

@@ -8,12 +8,13 @@
 # On the server $work is a scratch folder, kept when KEEP is set; the program's standard error
 # goes to $work/err.txt.
 
-# Skips the test (status 77) when a tool is missing.
+# Fails the test when a tool is missing: make test installs them all, so a missing one is a
+# broken set-up, not a reason to pass over the window.
 needs_tools() {
   for tool in "$@"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "SKIP: $tool is not installed"
-      exit 77
+      echo "FAIL: $tool is not installed (make test installs it: scripts/setup test)"
+      exit 1
     fi
   done
 }

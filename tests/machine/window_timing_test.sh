@@ -1,7 +1,7 @@
 #!/bin/sh
 # The real window keeps the program's time whatever its sound device does: the moments at which
 # the title sequence's pictures appear match the simulated run's within 20 ms, the title screen
-# 1.99 s after the maker's line brightens for the last time.
+# 1.99 s after the maker's line brightens for the last time; the window is mapped once.
 #   window_timing_test.sh QUAFFLIN QUAFFLIN_SIM X_CLOSE_WINDOW disk|stall
 # disk:  SDL's disk sound driver writes to a file as fast as it is paced.
 # stall: the same driver writes into a pipe whose reader stops at 3.5 s, before "ABBCD", so the
@@ -16,7 +16,7 @@ sim=${2:?}
 closer=${3:?}
 mode=${4:?}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool python3; do
+for tool in xvfb-run xdotool xev python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (make test installs it)"; exit 1; }
 done
 if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
@@ -51,6 +51,10 @@ run_once() {
     cat "$sound" >/dev/null &
     reader=$!
   fi
+  # Every window mapped on the server from now on.
+  xev -root -event substructure >"$work/xev.txt" 2>/dev/null &
+  watcher=$!
+  sleep 0.2
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound" QUAFFLIN_SHOWN_LOG="$work/shown.txt" \
     "$bin" 2>"$work/err.txt" &
   pid=$!
@@ -79,6 +83,10 @@ run_once() {
   kill "$watchdog" 2>/dev/null
   echo "closed: status $status, $((ended - asked)) ms after the close"
   [ "$status" -eq 0 ] && [ $((ended - asked)) -le 100 ] && exit_ok=1
+  kill "$watcher" 2>/dev/null
+  maps=$(grep -c '^MapNotify' "$work/xev.txt")
+  echo "windows mapped: $maps"
+  [ "$maps" -eq 1 ] || fail "the window was mapped $maps times, not once"
   if [ -n "$reader" ]; then
     kill -CONT "$reader"; kill "$reader"; exec 3<&-
     reader=""
