@@ -2,6 +2,7 @@
 // box plus the turned back) and one rank stack's new small back.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_table.h"
 #include <string>
 
 #include "cards/deck.h"
@@ -16,17 +17,10 @@
 namespace quafflin {
 namespace {
 
-struct Table {
-  Table() { SetScreenMode(Mode640x480, 0, 0); }
-  SimMachine machine;
-  System sys{machine};
-  DeckState deck;
-};
-
 // The frame of the slide at pen x (480 lies on its side, 390 at 45 degrees, 300 upright),
 // drawn as the slide draws it, without the pause to the next tick.
 void BM_SlideFrame(benchmark::State& state) {
-  Table table;
+  BenchTable table(Mode640x480, 0, 0);
   const int x = static_cast<int>(state.range(0));
   const std::string head = "BM" + NumberText(x) + ",280 TA" + NumberText((x - 300) / 2);
   for (auto _ : state) {
@@ -34,17 +28,17 @@ void BM_SlideFrame(benchmark::State& state) {
     DrawCommands(head);
     DrawCommands(CardBackCommands());
   }
-  benchmark::DoNotOptimize(table.sys.display.pages[0].pixels.data());
+  table.KeepPages();
 }
 BENCHMARK(BM_SlideFrame)->Arg(480)->Arg(390)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // The fourth back of the aces' stack, over the three before it.
 void BM_DrawRankStack(benchmark::State& state) {
-  Table table;
+  BenchTable table(Mode640x480, 0, 0);
   ResetDeck();
   for (int card = 49; card <= 52; ++card) table.deck.dealt[card] = 1;
   for (auto _ : state) DrawRankStack(52);
-  benchmark::DoNotOptimize(table.sys.display.pages[0].pixels.data());
+  table.KeepPages();
 }
 BENCHMARK(BM_DrawRankStack)->Unit(benchmark::kMicrosecond);
 

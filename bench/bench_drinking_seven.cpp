@@ -3,6 +3,7 @@
 // time.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_table.h"
 #include "cards/deck.h"
 #include "display/random.h"
 #include "display/screen.h"
@@ -25,49 +26,42 @@ BlockImage SavedBoard() {
 // moving left, or the 6 of the handle's rounded end coming in, the busiest of the paddle's.
 template <void (*kDrawFrame)(const BlockImage&, int), int kFramesOfPhase>
 void BM_PaddleFrameFromTheBoard(benchmark::State& state) {
-  SimMachine machine;
-  System sys(machine);
+  BenchTable table;
   const BlockImage board = SavedBoard();
   int j = 0;
   for (auto _ : state) {
     kDrawFrame(board, j);
     j = (j + 1) % kFramesOfPhase;
   }
-  benchmark::DoNotOptimize(sys.display.pages[0].pixels.data());
+  table.KeepPages();
 }
 BENCHMARK(BM_PaddleFrameFromTheBoard<DrawPaddleSlideFrame, 20>)->Name("BM_PaddleSlideFrame")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaddleFrameFromTheBoard<DrawHandleEndFrame, 6>)->Name("BM_PaddleHandleEndFrame")->Unit(benchmark::kMicrosecond);
 
 // The 18 frames of the board's left end coming in, drawn and filled afresh each time.
 void BM_PaddleComingInFrame(benchmark::State& state) {
-  SimMachine machine;
-  System sys(machine);
-  SetScreenMode(Mode640x350, 1, 0);
+  BenchTable table(Mode640x350, 1, 0);
   int k = 0;
   for (auto _ : state) {
     DrawBoardComingInFrame(k);
     k = (k + 1) % 18;
   }
-  benchmark::DoNotOptimize(sys.display.pages[0].pixels.data());
+  table.KeepPages();
 }
 BENCHMARK(BM_PaddleComingInFrame)->Unit(benchmark::kMicrosecond);
 
 // Two players, every turn answered 2.8 s after the one before (a turn's paddle and faces
 // take 48 ticks, about 2.64 s), then the closing tune. About 77 virtual seconds.
 void BM_DrinkingSevenWholeGameInVirtualTime(benchmark::State& state) {
-  double virtual_s = 0;
-  for (auto _ : state) {
-    SimMachine machine;
-    System sys(machine);
-    DeckState deck;
+  PlayWholeGames(state, [](BenchTable& table) {
     SetScreenMode(Mode640x350, 0, 0);
     SeedRandom(2690);
-    machine.PressKeyAt(kTimerHz / 5, "\r");
-    for (int turn = 1; turn <= 26; ++turn) machine.PressKeyAt(kTimerHz / 5 + turn * 28 * kTimerHz / 10, " ");
+    table.machine.PressKeyAt(kTimerHz / 5, "\r");
+    for (int turn = 1; turn <= 26; ++turn) {
+      table.machine.PressKeyAt(kTimerHz / 5 + turn * 28 * kTimerHz / 10, " ");
+    }
     DrinkingSeven();
-    virtual_s = static_cast<double>(machine.NowCycles()) / kTimerHz;
-  }
-  state.counters["virtual_s"] = virtual_s;
+  });
 }
 BENCHMARK(BM_DrinkingSevenWholeGameInVirtualTime)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // pauses, the medals and the closing tune, about 40 virtual seconds.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_table.h"
 #include "cards/deck.h"
 #include "display/random.h"
 #include "display/system.h"
@@ -13,15 +14,10 @@ namespace {
 
 void BM_WholeHorseRaceInVirtualTime(benchmark::State& state) {
   double seed = 1;
-  for (auto _ : state) {
-    SimMachine machine;
-    System sys(machine);
-    DeckState deck;
+  PlayWholeGames(state, [&seed](BenchTable&) {
     SeedRandom(seed++);  // a different race each time
     HorseRaces();
-    benchmark::DoNotOptimize(sys.display.pages[0].pixels.data());
-    state.counters["virtual_s"] = static_cast<double>(machine.NowCycles()) / kTimerHz;
-  }
+  });
 }
 BENCHMARK(BM_WholeHorseRaceInVirtualTime)->Unit(benchmark::kMillisecond);
 

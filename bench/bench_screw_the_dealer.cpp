@@ -2,6 +2,7 @@
 // closing tune.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_table.h"
 #include <string>
 #include <string_view>
 
@@ -20,13 +21,10 @@ namespace {
 // longest drink; every prompt answered 0.2 s after it appears. About 95 virtual seconds.
 void BM_ScrewTheDealerWholeGameInVirtualTime(benchmark::State& state) {
   constexpr uint64_t kTenth = kTimerHz / 10;
-  double virtual_s = 0;
-  for (auto _ : state) {
-    SimMachine machine;
-    System sys(machine);
-    DeckState deck;
+  PlayWholeGames(state, [](BenchTable& table) {
     SetScreenMode(Mode640x350, 0, 0);
     SeedRandom(21);
+    SimMachine& machine = table.machine;
     machine.SetTraceSink([&machine](uint64_t cycle, std::string_view event) {
       if (event == "print 24 31 \"2      3      4\"") {
         machine.PressKeyAt(cycle + 2 * kTenth, kRightKey);
@@ -38,9 +36,7 @@ void BM_ScrewTheDealerWholeGameInVirtualTime(benchmark::State& state) {
       }
     });
     ScrewTheDealer();
-    virtual_s = static_cast<double>(machine.NowCycles()) / kTimerHz;
-  }
-  state.counters["virtual_s"] = virtual_s;
+  });
 }
 BENCHMARK(BM_ScrewTheDealerWholeGameInVirtualTime)->Unit(benchmark::kMillisecond);
 

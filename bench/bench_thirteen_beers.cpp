@@ -2,6 +2,7 @@
 // slides and faces, and the closing tune, about 80 virtual seconds.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_table.h"
 #include <cstdint>
 
 #include "cards/deck.h"
@@ -16,10 +17,8 @@ namespace quafflin {
 namespace {
 
 void BM_WholeThirteenBeers(benchmark::State& state) {
-  for (auto _ : state) {
-    SimMachine machine;
-    System sys(machine);
-    DeckState deck;
+  PlayWholeGames(state, [&state](BenchTable& table) {
+    SimMachine& machine = table.machine;
     SeedRandom(1);
     const auto at = [](double s) { return static_cast<uint64_t>(s * kTimerHz); };
     // Six players: four moves right and Enter; then one key a turn, each after its prompt
@@ -29,10 +28,9 @@ void BM_WholeThirteenBeers(benchmark::State& state) {
     for (int turn = 1; turn <= 52; ++turn) machine.PressKeyAt(at(0.5 + 1.5 * turn), " ");
     ThirteenBeers();
     int dealt = 0;
-    for (int card = 1; card <= 52; ++card) dealt += deck.dealt[card];
+    for (int card = 1; card <= 52; ++card) dealt += table.deck.dealt[card];
     if (dealt != 52 || machine.NowCycles() < at(78)) state.SkipWithError("the game did not play out");
-    benchmark::DoNotOptimize(sys.display.pages[0].pixels.data());
-  }
+  });
 }
 BENCHMARK(BM_WholeThirteenBeers)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // whole game in virtual time.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_table.h"
 #include "cards/deck.h"
 #include "display/random.h"
 #include "display/screen.h"
@@ -13,36 +14,27 @@
 namespace quafflin {
 namespace {
 
-struct Table {
-  Table() { SetScreenMode(Mode640x350, 1, 0); }
-  SimMachine machine;
-  System sys{machine};
-  DeckState deck;
-};
-
 // Piles of count1 and count2 cards (two extra edges each at 26, four and none at 45 and 7), the moving cards
 // halfway; the frame as the slide draws it, without the pause to the next tick.
 void BM_WarSlideFrame(benchmark::State& state) {
-  Table table;
+  BenchTable table(Mode640x350, 1, 0);
   const int count1 = static_cast<int>(state.range(0));
   const int count2 = 52 - count1;
   BlockImage moving_card{71, 121, std::vector<uint8_t>(71 * 121, 0)};
   for (auto _ : state) DrawSlideFrame(count1, count2, 90, moving_card);
-  benchmark::DoNotOptimize(table.sys.display.pages[0].pixels.data());
+  table.KeepPages();
 }
 BENCHMARK(BM_WarSlideFrame)->Arg(26)->Arg(45)->Unit(benchmark::kMicrosecond);
 
 // The game of seed 284: 18 battles, three wars, about 25 virtual seconds; the keys come
 // faster than the battles, so the game never waits for one.
 void BM_WarWholeGameInVirtualTime(benchmark::State& state) {
-  for (auto _ : state) {
-    Table table;
+  PlayWholeGames(state, [](BenchTable& table) {
+    SetScreenMode(Mode640x350, 1, 0);
     for (int i = 1; i <= 40; ++i) table.machine.PressKeyAt(i * kTimerHz / 2, " ");
     SeedRandom(284);
     War();
-    state.counters["virtual_s"] =
-        static_cast<double>(table.machine.NowCycles()) / static_cast<double>(kTimerHz);
-  }
+  });
 }
 BENCHMARK(BM_WarWholeGameInVirtualTime)->Unit(benchmark::kMillisecond);
 

@@ -26,6 +26,7 @@
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/game_trace.h"
 
 namespace quafflin {
 namespace {
@@ -174,9 +175,7 @@ class DrinkingSevenTest : public ShellTest {
         left = true;
         menu_back_cycle = e.cycle;
         machine.At(e.cycle + 2 * kTenth, [this] { menu_back = VisiblePage(); });
-        machine.PressKeyAt(e.cycle + 4 * kTenth, ExtendedKey(kScanUp));
-        machine.PressKeyAt(e.cycle + 8 * kTenth, "\r");
-        machine.PressKeyAt(e.cycle + 12 * kTenth, " ");
+        LeaveMenuByExit(machine, e.cycle);
       }
     };
     try {
@@ -186,22 +185,11 @@ class DrinkingSevenTest : public ShellTest {
     }
   }
 
-  std::vector<int> Deals() const {
-    std::vector<int> out;
-    for (const auto& e : Events("deal ")) out.push_back(std::stoi(e.text.substr(5)));
-    return out;
-  }
+  std::vector<int> Deals() const { return DealtCards(events); }
   // The event texts from the Enter that starts the game up to the menu's heading drawn again,
   // without the speaker's own lines and the keys.
   std::vector<std::string> GameEvents() const {
-    std::vector<std::string> out;
-    bool on = false;
-    for (const auto& e : events) {
-      if (e.text == "key \"\\x0D\"") on = true;
-      else if (on && e.text == "print 4 19 \"TODAY'S SPECIALS\"") break;
-      else if (on && !e.text.starts_with("sound ") && !e.text.starts_with("key ")) out.push_back(e.text);
-    }
-    return out;
+    return TextsBetween(events, kEnterKeyEvent, "print 4 19 \"TODAY'S SPECIALS\"");
   }
   // The events whose text starts with `prefix` from the first deal to the menu's return.
   std::vector<TracedEvent> EventsOfTheTurns(std::string_view prefix) const {
@@ -594,21 +582,8 @@ TEST_F(DrinkingSevenTest, SilentPromptsThenTheClosingTune) {
   }
   EXPECT_EQ(tune.cycle, TurnKeys().back().cycle);
 
-  uint64_t menu_key = UINT64_MAX;
-  for (const auto& e : Events("key ")) {
-    if (e.cycle > menu_back_cycle) menu_key = std::min(menu_key, e.cycle);
-  }
-  std::vector<SpeakerChange> notes;
-  for (const SpeakerChange& c : speaker) {
-    if (c.cycle >= tune.cycle && c.cycle < menu_key && c.hz != 0) notes.push_back(c);
-  }
-  ASSERT_EQ(notes.size(), 7u) << "A, three Bs, A, F, E";
-  EXPECT_EQ(notes[1].hz, notes[2].hz);
-  EXPECT_EQ(notes[2].hz, notes[3].hz);
-  EXPECT_EQ(notes[0].hz, notes[4].hz);
-  EXPECT_GT(notes[1].hz, notes[0].hz);
-  EXPECT_GT(notes[4].hz, notes[5].hz);
-  EXPECT_GT(notes[5].hz, notes[6].hz);
+  const std::vector<SpeakerChange> notes = TuneNotes(speaker, events, tune.cycle, menu_back_cycle);
+  ASSERT_NO_FATAL_FAILURE(ExpectClosingTuneMelody(notes));
   EXPECT_GT(menu_back_cycle, notes[5].cycle);
   // A half, three sixths and two quarters at 120 quarters a minute: 3 s before the last note.
   EXPECT_GE(static_cast<double>(notes[6].cycle - tune.cycle) / kTimerHz, 3.0 - 0.01);

@@ -10,25 +10,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../machine/window_session.sh"
 needs_tools xvfb-run xdotool import convert
 on_virtual_server "$bin"
-start_in_window "$bin"
-sleep 0.3
 
-# Page pixel (x, y) of shot NAME has the colour r, g, b.
-is_colour() {  # name x y r g b
-  got=$(colour "$1" "$2" "$3")
-  [ "$got" = "$4,$5,$6" ] && return 0
-  echo "pixel $2,$3 of $1 is $got, expected $4,$5,$6"
-  return 1
-}
-
-# The title screen is complete at about 6.1 s and its space leads to the menu at once;
-# DRINKING SEVEN is item 5. Enter at the count takes two players. Each turn's paddle lasts
-# 47 ticks, about 2.6 s: from about 1.15 s to 2.1 s into a turn the board stands over
-# (420, 130) and its handle over (635, 200).
-sleep 7.5
-xdotool key space
-sleep 1
-for i in 1 2 3 4; do xdotool key Down; sleep 0.3; done
+# DRINKING SEVEN is item 5 of the menu. Enter at the count takes two players. Each turn's
+# paddle lasts 47 ticks, about 2.6 s: from about 1.15 s to 2.1 s into a turn the board stands
+# over (420, 130) and its handle over (635, 200).
+start_at_menu "$bin"
+menu_down 4
 xdotool key Return
 sleep 0.8
 shoot count 640x350
@@ -46,26 +33,23 @@ shoot menu 640x350
 
 result=0
 # The count: the box's corner.
-is_colour count 225 195 255 255 255 || result=1
+has_colour count 225 195 255,255,255 || result=1
 # The paddle in mid-slide: brown board and handle, the handle's white edge.
-is_colour paddle 420 130 170 85 0 || result=1
-is_colour paddle 635 200 170 85 0 || result=1
-is_colour paddle 635 180 255 255 255 || result=1
+has_colour paddle 420 130 170,85,0 || result=1
+has_colour paddle 635 200 170,85,0 || result=1
+has_colour paddle 635 180 255,255,255 || result=1
 for shot in turn1 turn2; do
   # The two faces, grey inside their white outlines, and the paddle gone.
-  is_colour $shot 209 200 170 170 170 || result=1
-  is_colour $shot 289 200 170 170 170 || result=1
-  is_colour $shot 199 200 255 255 255 || result=1
-  is_colour $shot 420 130 0 0 0 || result=1
+  has_colour $shot 209 200 170,170,170 || result=1
+  has_colour $shot 289 200 170,170,170 || result=1
+  has_colour $shot 199 200 255,255,255 || result=1
+  has_colour $shot 420 130 0,0,0 || result=1
 done
 # The menu again: its magenta glass, and the faces gone.
-is_colour menu 370 100 170 0 170 || result=1
-is_colour menu 209 200 0 0 0 || result=1
+has_colour menu 370 100 170,0,170 || result=1
+has_colour menu 209 200 0,0,0 || result=1
 
-# Up marks EXIT; the closing screen needs a key pressed while it waits.
-xdotool key Up Return
-sleep 1
-xdotool key space
+choose_exit
 ends_with_status_0
 [ $result -eq 0 ] || fail "the window did not show what DRINKING SEVEN draws"
 echo "PASS: DRINKING SEVEN played two turns in the window, Escape gave the menu, EXIT ended with status 0"

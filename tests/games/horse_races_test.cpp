@@ -26,6 +26,8 @@
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/game_trace.h"
+#include "tests/support/trace_file.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
@@ -158,11 +160,7 @@ class HorseRacesTest : public ShellTest {
     }
     return out;
   }
-  std::vector<int> DealtCards() const {
-    std::vector<int> cards;
-    for (const auto& e : Events("deal ")) cards.push_back(std::stoi(e.text.substr(5)));
-    return cards;
-  }
+  std::vector<int> DealtCards() const { return quafflin::DealtCards(events); }
 
   // Where a card differs from what it should be: the start column's ace of its suit with the
   // ace's letters taken out, and `letters` drawn in the suit's colour. Empty when it matches.
@@ -485,13 +483,10 @@ TEST(HorseRacesProgram, RunsFromTheTitleThroughARaceToTheExit) {
   o.seed = 5;
   o.script = "wait 8 space wait 1 down wait 0.3 down wait 0.3 enter wait 60 up wait 0.3 enter wait 1 space until-exit";
   o.script_name = "--keys";
-  o.trace_path = trace_path.string();
-  std::ostringstream err;
-  EXPECT_EQ(RunSim(o, err), 0);
-  EXPECT_EQ(err.str(), "");
+  std::vector<TraceLine> trace;
+  EXPECT_EQ(RunSimTraced(o, trace_path, trace), 0);
   std::vector<std::string> lines;
-  std::ifstream in(trace_path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  for (const TraceLine& line : trace) lines.push_back(line.text);
   fs::remove(trace_path);
   std::vector<int> cards;
   std::vector<std::string> order;

@@ -34,24 +34,15 @@ sim_keys="wait 7.8 space wait 1 down wait 0.3 down wait 0.3 down wait 0.3 enter
 
 # Seconds since local midnight, as the program's clock counts them.
 launched=$(date +%H:%M:%S.%N)
-start_in_window "$bin"
-sleep 7.8
-xdotool key space
-sleep 1
-for move in 1 2 3; do
-  xdotool key Down
-  sleep 0.3
-done
+start_at_menu "$bin"
+menu_down 3
 xdotool key Return
 sleep 3
 shoot power 640x480
 xdotool key Escape
 sleep 1
 shoot menu 640x350
-xdotool key Down
-sleep 0.3
-xdotool key Down
-sleep 0.3
+menu_down 2
 xdotool key Return
 sleep 1
 shoot notice 640x480
@@ -59,12 +50,7 @@ sleep 36.7
 shoot finish 640x480
 sleep 3.3
 shoot back 640x350
-running || fail "quafflin ended before EXIT"
-xdotool key Up
-sleep 0.3
-xdotool key Return
-sleep 1
-xdotool key space
+choose_exit 0.3
 ends_with_status_0
 
 # The start ticks to try: from just before the launch to a few seconds after it, one every
@@ -73,8 +59,9 @@ python3 -c "
 h, m, s = '$launched'.split(':')
 t = int(h) * 3600 + int(m) * 60 + float(s)
 for k in range(-4, 80):
-    v = (t + 0.05 * k) % 86400
-    print('%02d:%02d:%05.2f' % (v // 3600, v % 3600 // 60, v % 60))
+    # In whole hundredths, so that 59.996 s is the next minute rather than a 60th second.
+    c = round((t + 0.05 * k) * 100) % 8640000
+    print('%02d:%02d:%02d.%02d' % (c // 360000, c // 6000 % 60, c // 100 % 60, c % 100))
 " >"$work/starts.txt"
 start=""
 while read -r candidate; do
@@ -93,11 +80,7 @@ echo "the program's clock started at $start"
   wait 1 space until-exit" || fail "quafflin-sim failed"
 
 result=0
-for shot in power menu notice finish back; do
-  differ=$(compare -metric AE "$work/real_$shot.png" "$work/sim_$shot.png" null: 2>&1)
-  echo "$shot: $differ pixels differ"
-  [ "$differ" = 0 ] || result=1
-done
+matches_sim power menu notice finish back || result=1
 
 sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/real.raw" "$work/real.wav"
 # Fixed: "ABBCD" first; then after the title tune the three menu beeps to POWER HOUR (left

@@ -19,6 +19,7 @@
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/game_trace.h"
 
 namespace quafflin {
 namespace {
@@ -149,9 +150,7 @@ class LinksTest : public ShellTest {
       } else if (e.text == "cls 0" && ++menus == 2) {
         // The menu is back, on item 1: up marks "EXIT".
         machine.At(e.cycle + 2 * kTenth, [this] { menu_back = VisiblePage(); });
-        machine.PressKeyAt(e.cycle + 4 * kTenth, ExtendedKey(kScanUp));
-        machine.PressKeyAt(e.cycle + 8 * kTenth, "\r");
-        machine.PressKeyAt(e.cycle + 12 * kTenth, " ");
+        LeaveMenuByExit(machine, e.cycle);
       }
     };
     int status = -1;
@@ -164,23 +163,10 @@ class LinksTest : public ShellTest {
     return status;
   }
 
-  std::vector<int> Deals() const {
-    std::vector<int> out;
-    for (const auto& e : Events("deal ")) out.push_back(std::stoi(e.text.substr(5)));
-    return out;
-  }
+  std::vector<int> Deals() const { return DealtCards(events); }
   // The event texts from the Enter that starts the game up to the first of the menu drawn
   // again, without the speaker's own lines and the keys.
-  std::vector<std::string> GameEvents() const {
-    std::vector<std::string> out;
-    bool on = false;
-    for (const auto& e : events) {
-      if (e.text == "key \"\\x0D\"") on = true;
-      else if (on && e.text == "cls 0") break;
-      else if (on && !e.text.starts_with("sound ") && !e.text.starts_with("key ")) out.push_back(e.text);
-    }
-    return out;
-  }
+  std::vector<std::string> GameEvents() const { return TextsBetween(events, kEnterKeyEvent, "cls 0"); }
 
   // The key events with their turn: the n-th key read while the game runs ends turn n.
   std::vector<TracedEvent> GameKeys() const {
@@ -375,21 +361,8 @@ TEST_F(LinksTest, BeepsAfterEveryCardAndEndsWithTheTune) {
   EXPECT_EQ(tune.cycle, GameKeys().back().cycle);
   // The menu's own beep for the key that leaves it comes after.
   const uint64_t menu_back_at = Events("cls 0")[1].cycle;
-  uint64_t menu_key = UINT64_MAX;
-  for (const auto& e : Events("key ")) {
-    if (e.cycle > menu_back_at) menu_key = std::min(menu_key, e.cycle);
-  }
-  std::vector<SpeakerChange> notes;
-  for (const SpeakerChange& c : speaker) {
-    if (c.cycle >= tune.cycle && c.cycle < menu_key && c.hz != 0) notes.push_back(c);
-  }
-  ASSERT_EQ(notes.size(), 7u) << "A, three Bs, A, F, E";
-  EXPECT_EQ(notes[1].hz, notes[2].hz);
-  EXPECT_EQ(notes[2].hz, notes[3].hz);
-  EXPECT_EQ(notes[0].hz, notes[4].hz);
-  EXPECT_GT(notes[1].hz, notes[0].hz);
-  EXPECT_GT(notes[4].hz, notes[5].hz);
-  EXPECT_GT(notes[5].hz, notes[6].hz);
+  const std::vector<SpeakerChange> notes = TuneNotes(speaker, events, tune.cycle, menu_back_at);
+  ASSERT_NO_FATAL_FAILURE(ExpectClosingTuneMelody(notes));
   // A foreground tune: the menu comes only with the last notes.
   EXPECT_GT(menu_back_at, notes[5].cycle);
 }

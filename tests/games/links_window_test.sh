@@ -12,13 +12,10 @@ sim=${2:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 needs_tools xvfb-run xdotool import compare convert
 on_virtual_server "$bin" "$sim"
 
-start_in_window "$bin"
 # Title, menu, down five times to LINKS (item 6); each turn's card slides in for about a
 # second before its prompt.
-sleep 7.8
-xdotool key space
-sleep 1
-for i in 1 2 3 4 5; do xdotool key Down; sleep 0.3; done
+start_at_menu "$bin"
+menu_down 5
 xdotool key Return
 sleep 1.6
 shoot first 640x350
@@ -30,10 +27,7 @@ shoot third 640x350
 xdotool key Escape
 sleep 1
 shoot menu 640x350
-running || fail "quafflin ended before EXIT"
-xdotool key Up Return
-sleep 1
-xdotool key space
+choose_exit
 ends_with_status_0
 
 "$sim" --keys "
@@ -45,12 +39,8 @@ ends_with_status_0
 
 result=0
 # The whole menu; in the game "PRESS ESC TO EXIT" and the prompt's row.
-for region in menu:640x350+0+0 first:640x14+0+0 first:640x14+0+308 third:640x14+0+0 third:640x14+0+308; do
-  name=${region%%:*} geometry=${region#*:}
-  n=$(differ "$name" "$geometry")
-  echo "$name $geometry: $n pixels differ"
-  [ "$n" = 0 ] || result=1
-done
+matches_sim menu:640x350+0+0 first:640x14+0+0 first:640x14+0+308 third:640x14+0+0 \
+  third:640x14+0+308 || result=1
 # The card face up in its white frame, and the chain's first card at the top of the stack.
 for name in first third; do
   [ "$(colour $name 300 190)" = 255,255,255 ] && [ "$(colour $name 370 250)" = 255,255,255 ] ||

@@ -19,6 +19,7 @@
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/trace_file.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
@@ -385,7 +386,7 @@ class PowerHourAtMidnightTest : public ::testing::TestWithParam<MidnightCase> {
        GetParam().name + ".txt");
   void TearDown() override { std::filesystem::remove(trace_path); }
 
-  std::vector<std::pair<double, std::string>> trace;
+  std::vector<TraceLine> trace;
   std::vector<double> Times(const std::string& text) const {
     std::vector<double> out;
     for (const auto& [s, t] : trace) {
@@ -405,11 +406,7 @@ TEST_P(PowerHourAtMidnightTest, EachMinuteLastsSixtySeconds) {
   o.trace_path = trace_path.string();
   std::ostringstream err;
   ASSERT_EQ(RunSim(o, err), 0) << err.str();
-  std::ifstream in(trace_path);
-  for (std::string line; std::getline(in, line);) {
-    const size_t space = line.find(' ');
-    trace.push_back({std::stod(line.substr(0, space)), line.substr(space + 1)});
-  }
+  trace = ReadTraceFile(trace_path);
 
   const auto start = Times("mode 640x480 0 0");
   const auto drink = Times(kDrinkPrint);

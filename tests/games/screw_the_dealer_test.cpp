@@ -20,6 +20,7 @@
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/game_trace.h"
 
 namespace quafflin {
 namespace {
@@ -288,17 +289,11 @@ class ScrewTheDealerTest : public ShellTest {
       // The menu is back, on item 1: up marks "EXIT".
       left = true;
       menu_back_cycle = e.cycle;
-      machine.PressKeyAt(e.cycle + 4 * kTenth, ExtendedKey(kScanUp));
-      machine.PressKeyAt(e.cycle + 8 * kTenth, "\r");
-      machine.PressKeyAt(e.cycle + 12 * kTenth, " ");
+      LeaveMenuByExit(machine, e.cycle);
     }
   }
 
-  std::vector<int> Deals() const {
-    std::vector<int> out;
-    for (const auto& e : Events("deal ")) out.push_back(std::stoi(e.text.substr(5)));
-    return out;
-  }
+  std::vector<int> Deals() const { return DealtCards(events); }
   // The dealer the game drew: the one the first guess box names.
   int FirstDealer() const {
     for (const auto& e : events) {

@@ -13,11 +13,8 @@ sim=${2:?usage: thirteen_beers_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 needs_tools xvfb-run xdotool import compare convert
 on_virtual_server "$bin" "$sim"
 
-start_in_window "$bin"
 # Title, menu, THIRTEEN BEERS (item 1): the cans and the player-count box.
-sleep 7.8
-xdotool key space
-sleep 1
+start_at_menu "$bin"
 xdotool key Return
 sleep 1
 shoot count 640x480
@@ -32,10 +29,7 @@ shoot fifth 640x480
 xdotool key Escape
 sleep 1
 shoot menu 640x350
-running || fail "quafflin ended before EXIT"
-xdotool key Up Return
-sleep 1
-xdotool key space
+choose_exit
 ends_with_status_0
 
 "$sim" --keys "
@@ -47,12 +41,8 @@ result=0
 # Whole pictures; then, at the fifth card, the cans above every stack (the first small backs
 # begin at y 115), "PLAYER 1 " (with two players the fifth card is player 1's again) and the
 # prompt below it.
-for region in count:640x480+0+0 menu:640x350+0+0 fifth:640x112+0+0 fifth:72x16+192+416 fifth:232x16+192+432; do
-  name=${region%%:*} geometry=${region#*:}
-  n=$(differ "$name" "$geometry")
-  echo "$name $geometry: $n pixels differ"
-  [ "$n" = 0 ] || result=1
-done
+matches_sim count:640x480+0+0 menu:640x350+0+0 fifth:640x112+0+0 fifth:72x16+192+416 \
+  fifth:232x16+192+432 || result=1
 # The fifth card lies face up in its white frame.
 [ "$(colour fifth 300 280)" = 255,255,255 ] && [ "$(colour fifth 370 400)" = 255,255,255 ] ||
   { echo "no card frame at the fifth card"; result=1; }

@@ -20,6 +20,8 @@
 #include "games/games.h"
 #include "tests/games/war_model.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/game_trace.h"
+#include "tests/support/trace_file.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
@@ -144,11 +146,7 @@ class WarTest : public ShellTest {
         {cycle, shown.At(223, 240), shown.At(333, 240), shown.At(220, 200), shown.At(330, 200)});
   }
 
-  std::vector<int> Deals() const {
-    std::vector<int> deals;
-    for (const auto& e : Events("deal ")) deals.push_back(std::stoi(e.text.substr(5)));
-    return deals;
-  }
+  std::vector<int> Deals() const { return DealtCards(events); }
   std::vector<std::string> GameEvents() const {
     std::vector<std::string> out;
     bool on = false;
@@ -357,11 +355,6 @@ class WarFromMenuTest : public ::testing::Test {
        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
   void TearDown() override { std::filesystem::remove(trace_path); }
 
-  struct Line {
-    double seconds = 0;
-    std::string text;
-  };
-
   // The title, then up twice to "WAR" and Enter, then `game_keys`, then "EXIT".
   int Run(double seed, const std::string& game_keys) {
     SimOptions o;
@@ -369,16 +362,7 @@ class WarFromMenuTest : public ::testing::Test {
     o.script = "wait 8 space wait 1 up wait 0.3 up wait 0.3 enter " + game_keys +
                " wait 4 up wait 0.5 enter wait 1 space until-exit";
     o.script_name = "--keys";
-    o.trace_path = trace_path.string();
-    std::ostringstream err;
-    const int status = RunSim(o, err);
-    EXPECT_EQ(err.str(), "");
-    std::ifstream in(trace_path);
-    for (std::string line; std::getline(in, line);) {
-      const size_t space = line.find(' ');
-      trace.push_back({std::stod(line.substr(0, space)), line.substr(space + 1)});
-    }
-    return status;
+    return RunSimTraced(o, trace_path, trace);
   }
 
   // The game's lines: from its mode change (the one before the first deal) to the menu's.
@@ -408,7 +392,7 @@ class WarFromMenuTest : public ::testing::Test {
     return out;
   }
 
-  std::vector<Line> trace;
+  std::vector<TraceLine> trace;
   size_t game_start = 0, menu_again = 0;
   std::vector<int> deals;
   std::vector<std::string> game_events;

@@ -25,20 +25,7 @@ fi
 needs_tools xvfb-run xdotool import convert
 on_virtual_server "$@"
 
-# Starts the program with options and waits for its window: sets $pid and $window.
-start_with() {
-  window=""
-  "$bin" "$@" 2>"$work/err.txt" &
-  pid=$!
-  i=0
-  while [ -z "$window" ]; do
-    running || fail "quafflin $* ended before its window appeared"
-    [ $i -ge 100 ] && fail "no window named QUAFFLIN within 10 s"
-    window=$(xdotool search --onlyvisible --name '^QUAFFLIN$' 2>/dev/null | head -n 1)
-    i=$((i + 1))
-    sleep 0.1
-  done
-}
+start_with() { open_window "$bin" "$@"; }
 stop() { kill "$pid"; wait "$pid" 2>/dev/null; pid=""; }
 
 start_with --fullscreen

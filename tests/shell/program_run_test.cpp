@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "tests/support/test_files.h"
+#include "tests/support/trace_file.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TraceLine {
-  double seconds = 0;
-  std::string text;
-};
 
 class ProgramRunTest : public ::testing::Test {
  protected:
@@ -31,16 +27,7 @@ class ProgramRunTest : public ::testing::Test {
     SimOptions o;
     o.script = script;
     o.script_name = "--keys";
-    o.trace_path = trace_path.string();
-    std::ostringstream err;
-    const int status = RunSim(o, err);
-    EXPECT_EQ(err.str(), "");
-    std::ifstream in(trace_path);
-    for (std::string line; std::getline(in, line);) {
-      const size_t space = line.find(' ');
-      trace.push_back({std::stod(line.substr(0, space)), line.substr(space + 1)});
-    }
-    return status;
+    return RunSimTraced(o, trace_path, trace);
   }
   std::vector<TraceLine> Lines(const std::string& prefix) const {
     std::vector<TraceLine> out;
