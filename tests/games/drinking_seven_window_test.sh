@@ -8,7 +8,7 @@ set -u
 bin=${1:?usage: drinking_seven_window_test.sh PATH_TO_QUAFFLIN}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../machine/window_session.sh"
-needs_tools xvfb-run xdotool import convert
+needs_tools Xvfb xauth xdotool import convert
 on_virtual_server "$bin"
 
 # DRINKING SEVEN is item 5 of the menu. Enter at the count takes two players. Each turn's

@@ -9,7 +9,7 @@ set -u
 bin=${1:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 . "$(dirname "$0")/../machine/window_session.sh"
-needs_tools xvfb-run xdotool import compare convert
+needs_tools Xvfb xauth xdotool import compare convert
 on_virtual_server "$bin" "$sim"
 
 # Title, menu, down five times to LINKS (item 6); each turn's card slides in for about a

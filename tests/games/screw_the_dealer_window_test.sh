@@ -10,7 +10,7 @@ set -u
 bin=${1:?usage: screw_the_dealer_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: screw_the_dealer_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 . "$(dirname "$0")/../machine/window_session.sh"
-needs_tools xvfb-run xdotool import compare convert
+needs_tools Xvfb xauth xdotool import compare convert
 on_virtual_server "$bin" "$sim"
 
 # Title, menu, SCREW THE DEALER (item 2): the rank figures and the player-count box.

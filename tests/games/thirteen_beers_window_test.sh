@@ -10,7 +10,7 @@ set -u
 bin=${1:?usage: thirteen_beers_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: thirteen_beers_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 . "$(dirname "$0")/../machine/window_session.sh"
-needs_tools xvfb-run xdotool import compare convert
+needs_tools Xvfb xauth xdotool import compare convert
 on_virtual_server "$bin" "$sim"
 
 # Title, menu, THIRTEEN BEERS (item 1): the cans and the player-count box.

@@ -6,7 +6,7 @@
 set -u
 bin=${1:?usage: war_window_test.sh PATH_TO_QUAFFLIN}
 . "$(dirname "$0")/../machine/window_session.sh"
-needs_tools xvfb-run xdotool import convert
+needs_tools Xvfb xauth xdotool import convert
 on_virtual_server "$bin"
 export SDL_AUDIODRIVER=dummy
 start_in_window "$bin"

@@ -22,7 +22,7 @@ if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
   echo "PASS: --help, --version and a bad option without a display"
 fi
 
-needs_tools xvfb-run xdotool import convert
+needs_tools Xvfb xauth xdotool import convert
 on_virtual_server "$@"
 
 start_with() { open_window "$bin" "$@"; }

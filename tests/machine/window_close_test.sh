@@ -13,7 +13,7 @@ item=${3:?$usage}
 runs=${4:-${CLOSE_RUNS:-2}}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_session.sh"
-needs_tools xvfb-run xdotool
+needs_tools Xvfb xauth xdotool
 on_virtual_server "$@"
 
 limit_ms=100

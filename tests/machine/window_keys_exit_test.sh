@@ -5,7 +5,7 @@
 set -u
 bin=${1:?usage: window_keys_exit_test.sh PATH_TO_QUAFFLIN}
 . "$(dirname "$0")/window_session.sh"
-needs_tools xvfb-run xdotool
+needs_tools Xvfb xauth xdotool
 export SDL_AUDIODRIVER=dummy
 on_virtual_server "$bin"
 start_in_window "$bin"

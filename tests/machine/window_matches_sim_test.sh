@@ -10,7 +10,7 @@ bin=${1:?usage: window_matches_sim_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: window_matches_sim_test.sh QUAFFLIN QUAFFLIN_SIM}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_session.sh"
-needs_tools xvfb-run xdotool import compare convert sox python3
+needs_tools Xvfb xauth xdotool import compare convert sox python3
 export SDL_AUDIODRIVER=disk
 on_virtual_server "$bin" "$sim"
 export SDL_DISKAUDIOFILE="$work/real.raw"

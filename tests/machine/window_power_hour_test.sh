@@ -8,7 +8,7 @@ set -u
 bin=${1:?usage: window_power_hour_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: window_power_hour_test.sh QUAFFLIN QUAFFLIN_SIM}
 . "$(dirname "$0")/window_session.sh"
-needs_tools xvfb-run xdotool import compare convert
+needs_tools Xvfb xauth xdotool import compare convert
 on_virtual_server "$bin" "$sim"
 export SDL_AUDIODRIVER=dummy
 

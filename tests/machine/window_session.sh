@@ -23,7 +23,7 @@ needs_tools() {
 # the scratch folder.
 on_virtual_server() {
   if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
-    QUAFFLIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@"
+    QUAFFLIN_IN_XVFB=1 exec sh "$(dirname "$0")/../machine/virtual_x_server.sh" sh "$0" "$@"
   fi
   work=$(mktemp -d)
   trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT

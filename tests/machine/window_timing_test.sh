@@ -16,11 +16,11 @@ sim=${2:?}
 closer=${3:?}
 mode=${4:?}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool xev python3; do
+for tool in Xvfb xauth xdotool xev python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (make test installs it)"; exit 1; }
 done
 if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
-  QUAFFLIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@"
+  QUAFFLIN_IN_XVFB=1 exec sh "$here/virtual_x_server.sh" sh "$0" "$@"
 fi
 
 work=$(mktemp -d)
