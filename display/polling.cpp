@@ -38,7 +38,7 @@ void NoteProgramWork() { Sys().poll.quiet_polls = 0; }
 void WaitStep(uint64_t wake_cycles) {
   auto& s = Sys();
   PumpMachine();
-  s.machine.Idle(wake_cycles);
+  s.machine.IdleUntil(wake_cycles);
   s.poll.quiet_polls = 0;
 }
 

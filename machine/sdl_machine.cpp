@@ -24,6 +24,7 @@
 
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
+#include "machine/pulse_output.h"
 #include "machine/player_clock.h"
 #include "machine/sdl_keys.h"
 #include "machine/synth.h"
@@ -42,6 +43,11 @@ constexpr int kAudioFrames = 480;
 constexpr int kSoundServerFrames = 4096;
 // SDL's disk driver records for tests and is heard by nobody: 100 ms a callback, exactly.
 constexpr int kDiskFrames = 4800;
+// Straight to a sound server: 133 ms queued, asked for a quarter at a time. The server then
+// keeps a quarter in its own buffer and wakes the program for its sound 30 times a second
+// while a tune plays (with less asked at a time it wakes it for the sink as well).
+constexpr int kServerBufferFrames = 6400;
+constexpr int kServerRequestFrames = 1600;
 // Events are taken in at most this often by the polls of a busy loop (each look costs the
 // window system a few calls); a wait takes them in as they come.
 constexpr uint64_t kPumpEveryCycles = kTimerHz / 1000;
@@ -146,6 +152,8 @@ struct SoundState {
   // Whether the device may close in silence. SDL's disk driver records to a file that each
   // opening starts anew, and wakes no sound server, so it stays open.
   bool may_rest = true;
+  // Sound goes straight to the user's sound server, not through SDL's sound.
+  bool to_server = false;
   bool muted = false;
 
   // Brings the player up to `now`: whoever looks at it first calls this.
@@ -176,7 +184,8 @@ struct SoundDevice {
   explicit SoundDevice(std::shared_ptr<SoundState> s) : state(std::move(s)) {}
 
   std::shared_ptr<SoundState> state;
-  SDL_AudioDeviceID id = 0;
+  SDL_AudioDeviceID id = 0;            // SDL's device, or 0
+  std::unique_ptr<PulseOutput> server;  // or the stream to the sound server
   bool live = true;  // under state->mutex; false once the device is being closed
   SpeakerSynth synth;
   uint64_t latency_cycles = 0;
@@ -419,6 +428,24 @@ struct SdlMachine::Impl {
   }
 
   static void OpenDeviceNow(const std::shared_ptr<SoundState>& state) {
+    bool to_server = false;
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      to_server = state->to_server;
+    }
+    if (to_server && OpenServerStreamNow(state)) return;
+    if (to_server) {
+      // The server has gone: SDL's sound from now on, whatever it finds.
+      {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->to_server = false;
+      }
+      if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        GiveUpSoundLocked(*state);
+        return;
+      }
+    }
     auto opened = std::make_shared<SoundDevice>(state);
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
@@ -458,6 +485,40 @@ struct SdlMachine::Impl {
     }
   }
 
+  static void GiveUpSoundLocked(SoundState& state) {
+    state.opening = false;
+    state.usable = false;
+    state.device_listens = false;
+    state.timeline.clear();
+  }
+
+  // A stream to the sound server, when one answers; false otherwise.
+  static bool OpenServerStreamNow(const std::shared_ptr<SoundState>& state) {
+    auto opened = std::make_shared<SoundDevice>(state);
+    std::string why;
+    std::unique_ptr<PulseOutput> stream =
+        PulseOutput::Open(kSampleRate, kServerRequestFrames, kServerBufferFrames,
+                          &SoundDevice::Callback, opened.get(), &why);
+    if (!stream) return false;
+    std::unique_ptr<PulseOutput> unused;
+    {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->opening = false;
+      if (!state->usable) {
+        opened->live = false;
+        unused = std::move(stream);
+      } else {
+        opened->callback_cycles =
+            static_cast<uint64_t>(kServerRequestFrames) * kTimerHz / kSampleRate;
+        opened->latency_cycles = opened->callback_cycles + kTimerHz / 500;  // and 2 ms to spare
+        opened->synth.SetMuted(state->muted);
+        opened->server = std::move(stream);
+        state->device = opened;
+      }
+    }
+    return true;  // `unused`, if any, ends here, off the lock
+  }
+
   // Stops the device from rendering at once; the worker closes it. Called with the lock held.
   void RestDeviceLocked() {
     if (!sound->device) return;
@@ -467,19 +528,30 @@ struct SdlMachine::Impl {
     sound->device_listens = false;
     sound->timeline.clear();
     // The job holds the device until its close returns: until then the callback may run.
-    worker->Post([closed] { SDL_CloseAudioDevice(closed->id); });
+    worker->Post([closed] {
+      if (closed->server) {
+        closed->server.reset();
+      } else {
+        SDL_CloseAudioDevice(closed->id);
+      }
+    });
   }
 
   // Closes the device after a stretch of silence, so an idle program wakes no sound server.
-  void RestDeviceWhenQuiet() {
+  // Gives the cycle at which the device will be due to rest, if it stays quiet until then
+  // (UINT64_MAX when it is not open or not silent): a long wait wakes for it.
+  uint64_t RestDeviceWhenQuiet() {
     std::lock_guard<std::mutex> lock(sound->mutex);
-    if (!sound->device || !sound->may_rest) return;
+    if (!sound->device || !sound->may_rest) return UINT64_MAX;
     const uint64_t now = Now();
     sound->CatchUp(now);
-    if (!sound->player.Ticking() && sound->timeline.empty() && sound->silent_since != UINT64_MAX &&
-        now - sound->silent_since >= kQuietBeforeClosing) {
-      RestDeviceLocked();
+    if (sound->player.Ticking() || !sound->timeline.empty() || sound->silent_since == UINT64_MAX) {
+      return UINT64_MAX;
     }
+    const uint64_t due = sound->silent_since + kQuietBeforeClosing;
+    if (now < due) return due;
+    RestDeviceLocked();
+    return UINT64_MAX;
   }
 
   void StartSound() {
@@ -491,6 +563,17 @@ struct SdlMachine::Impl {
       sound->device_listens = true;
     }
     worker->Post([state = sound] {
+      // A sound server, unless the user names another of SDL's drivers.
+      const char* chosen = std::getenv("SDL_AUDIODRIVER");
+      if (chosen == nullptr || *chosen == '\0' || SDL_strcasecmp(chosen, "pulseaudio") == 0) {
+        {
+          std::lock_guard<std::mutex> lock(state->mutex);
+          state->to_server = true;
+        }
+        if (OpenServerStreamNow(state)) return;
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->to_server = false;
+      }
       SilenceAlsa();
       bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
       // The dummy driver plays nothing and only costs a thread.
@@ -504,10 +587,7 @@ struct SdlMachine::Impl {
         return OpenDeviceNow(state);
       }
       std::lock_guard<std::mutex> lock(state->mutex);
-      state->opening = false;
-      state->usable = false;
-      state->device_listens = false;
-      state->timeline.clear();
+      GiveUpSoundLocked(*state);
     });
   }
 
@@ -726,7 +806,9 @@ struct SdlMachine::Impl {
         // device that is there now.
         if (e.adevice.iscapture == 0) {
           std::lock_guard<std::mutex> lock(sound->mutex);
-          if (sound->device && e.adevice.which == sound->device->id) RestDeviceLocked();
+          if (sound->device && sound->device->id != 0 && e.adevice.which == sound->device->id) {
+            RestDeviceLocked();
+          }
         }
         return false;
       case SDL_KEYDOWN: {
@@ -759,6 +841,8 @@ struct SdlMachine::Impl {
   void ThrowIfQuit() const {
     if (quit) throw QuitRequest{};
   }
+
+  void Wait(uint64_t wake_cycles, bool to_tick);
 };
 
 SdlMachine::SdlMachine() : impl_(std::make_unique<Impl>()) {}
@@ -865,8 +949,14 @@ std::optional<std::string> SdlMachine::TakeKey() {
   return key;
 }
 
-void SdlMachine::Idle(uint64_t wake_cycles) {
-  Impl& m = *impl_;
+void SdlMachine::Idle(uint64_t wake_cycles) { impl_->Wait(wake_cycles, true); }
+
+void SdlMachine::IdleUntil(uint64_t wake_cycles) { impl_->Wait(wake_cycles, false); }
+
+// Sleeps to the moment, the next clock tick when `to_tick`, or the next key press, taking in
+// window events as they come and presenting pictures when due.
+void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
+  Impl& m = *this;
   if (m.shown_log != nullptr && !m.first_wait_logged) {
     // Drawing takes time here, so the first wait may begin a clock tick after the start.
     m.first_wait_logged = true;
@@ -877,10 +967,11 @@ void SdlMachine::Idle(uint64_t wake_cycles) {
   bool news = m.Now() - m.last_pump_cycles >= kPumpEveryCycles && m.Pump();
   m.ThrowIfQuit();
   uint64_t now = m.Now();
-  const uint64_t until = std::min(NextClockTickCycles(now), wake_cycles);
+  const uint64_t until = to_tick ? std::min(NextClockTickCycles(now), wake_cycles) : wake_cycles;
   while (!news && m.keys.empty() && now < until) {
     m.PresentIfDue();
-    const uint64_t deadline = m.present_pending ? std::min(until, m.next_present_cycles) : until;
+    uint64_t deadline = m.present_pending ? std::min(until, m.next_present_cycles) : until;
+    deadline = std::min(deadline, m.RestDeviceWhenQuiet());
     if (deadline > now) {
       // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
       const uint64_t ms = ((deadline - now) * 1000 + kTimerHz - 1) / kTimerHz;

@@ -33,8 +33,16 @@ double BesselI0(double x) {
   return sum;
 }
 
-const std::vector<float>& StepTail() {
-  static const std::vector<float> table = [] {
+// The step's tail laid out by phase: for the phase p (of kPhases in a frame) the kernel's
+// frames k, and the rise to the next phase, so that placing an edge reads two rows in order
+// rather than interpolating at every frame of the kernel.
+struct StepRows {
+  std::vector<float> low;   // (kPhases + 1) rows of kSynthKernelFrames
+  std::vector<float> rise;  // next phase minus this one
+};
+
+const StepRows& StepTail() {
+  static const StepRows rows = [] {
     constexpr int n = kSynthKernelFrames * kPhases;
     const double fc = kCutoffHz / kSampleRate;  // cycles per frame
     const double half = kSynthKernelFrames / 2.0;
@@ -53,10 +61,29 @@ const std::vector<float>& StepTail() {
     for (int j = 1; j <= n; ++j) step[j] = step[j - 1] + (impulse[j - 1] + impulse[j]) / 2;
     std::vector<float> tail(n + 2, 0.0f);
     for (int j = 0; j <= n; ++j) tail[j] = static_cast<float>(step[j] / step[n] - 1);
-    tail[n + 1] = 0;  // lets the interpolation read one past the end
-    return tail;
+    tail[n + 1] = 0;  // the interpolation reads one past the end
+    StepRows out;
+    out.low.assign(static_cast<size_t>(kPhases + 1) * kSynthKernelFrames, 0.0f);
+    out.rise.assign(out.low.size(), 0.0f);
+    for (int p = 0; p <= kPhases; ++p) {
+      for (int k = 0; k < kSynthKernelFrames; ++k) {
+        const int j = k * kPhases + p;
+        const size_t at = static_cast<size_t>(p) * kSynthKernelFrames + k;
+        out.low[at] = tail[j];
+        out.rise[at] = tail[j + 1] - tail[j];
+      }
+    }
+    return out;
   }();
-  return table;
+  return rows;
+}
+
+// Rounds to the nearest whole number, ties to even, as lrint does in the default rounding
+// mode, without a library call for every sample: adding 1.5 * 2^23 leaves no fraction bits
+// (the build keeps strict floating point, so the sum is not folded away).
+inline float RoundToWhole(float v) {
+  constexpr float kShift = 12582912.0f;
+  return (v + kShift) - kShift;
 }
 
 // A fade of about 10 ms when muting, so that the mute does not click.
@@ -74,18 +101,20 @@ SpeakerSynth::SpeakerSynth() { StepTail(); }
 
 void SpeakerSynth::AddStep(double at, float size) {
   level_ += size;
-  const std::vector<float>& tail = StepTail();
-  // The step's tail starts at the first frame not yet out.
+  const StepRows& rows = StepTail();
+  // The step's tail starts at the first frame not yet out, `offset` frames after the edge.
   int64_t first = static_cast<int64_t>(std::ceil(at));
   first = std::max(first, frame_);
-  for (int k = 0; k < kSynthKernelFrames; ++k) {
-    const double x = static_cast<double>(first + k) - at;
-    if (x >= kSynthKernelFrames) break;
-    const double pos = x * kPhases;
-    const int j = static_cast<int>(pos);
-    const float w = static_cast<float>(pos - j);
-    const float v = tail[j] + w * (tail[j + 1] - tail[j]);
-    ring_[(first + k) & (kRingFrames - 1)] += size * v;
+  const double offset = static_cast<double>(first) - at;
+  if (offset >= kSynthKernelFrames) return;
+  const int skip = static_cast<int>(offset);  // whole frames of the kernel already past
+  const double pos = (offset - skip) * kPhases;
+  const int phase = static_cast<int>(pos);
+  const float w = static_cast<float>(pos - phase);
+  const float* low = rows.low.data() + static_cast<size_t>(phase) * kSynthKernelFrames;
+  const float* rise = rows.rise.data() + static_cast<size_t>(phase) * kSynthKernelFrames;
+  for (int k = skip; k < kSynthKernelFrames; ++k) {
+    ring_[(first + k - skip) & (kRingFrames - 1)] += size * (low[k] + w * rise[k]);
   }
 }
 
@@ -112,29 +141,60 @@ void SpeakerSynth::SetSpeaker(double at, uint32_t hz) {
 
 template <class NextTime, class Fire>
 void SpeakerSynth::RenderFrames(int16_t* out, int frames, NextTime& next_time, Fire& fire) {
-  for (int i = 0; i < frames; ++i) {
+  int i = 0;
+  while (i < frames) {
     const double now = static_cast<double>(frame_);
     // Everything that happens up to this frame, in time order.
+    double next = kInfinity;
     for (;;) {
       const double edge = pitch_hz_ > 0 ? next_edge_ : kInfinity;
       const double event = next_time();
       if (edge <= event) {
-        if (edge > now) break;
+        if (edge > now) {
+          next = edge;
+          break;
+        }
         AddStep(edge, level_ > 0 ? -2 * kSynthAmplitude : 2 * kSynthAmplitude);
         next_edge_ += half_period_;
       } else {
-        if (event > now) break;
+        if (event > now) {
+          next = event;
+          break;
+        }
         fire(event);
       }
     }
-    const int slot = static_cast<int>(frame_ & (kRingFrames - 1));
-    const float v = level_ + ring_[slot];
-    ring_[slot] = 0;
+    // The frames before the next edge or change come out as they are.
+    int run = frames - i;
+    if (next < now + run) run = static_cast<int>(std::ceil(next) - now);
     const float target = muted_.load(std::memory_order_relaxed) ? 0.0f : 1.0f;
-    if (gain_ < target) gain_ = std::min(target, gain_ + kGainStep);
-    if (gain_ > target) gain_ = std::max(target, gain_ - kGainStep);
-    out[i] = static_cast<int16_t>(std::clamp(std::lrint(v * gain_), -32768L, 32767L));
-    ++frame_;
+    const int end = i + run;
+    while (i < end) {
+      // A stretch of the ring without its wrap, so the steady case runs as one simple loop.
+      const int slot = static_cast<int>(frame_ & (kRingFrames - 1));
+      const int n = std::min(end - i, kRingFrames - slot);
+      float* ring = ring_ + slot;
+      int16_t* to = out + i;
+      if (gain_ == target) {
+        const float gain = gain_;
+        const float level = level_;
+        for (int k = 0; k < n; ++k) {
+          const float v = (level + ring[k]) * gain;
+          ring[k] = 0;
+          to[k] = static_cast<int16_t>(RoundToWhole(std::clamp(v, -32768.0f, 32767.0f)));
+        }
+      } else {
+        for (int k = 0; k < n; ++k) {
+          const float v = level_ + ring[k];
+          ring[k] = 0;
+          if (gain_ < target) gain_ = std::min(target, gain_ + kGainStep);
+          if (gain_ > target) gain_ = std::max(target, gain_ - kGainStep);
+          to[k] = static_cast<int16_t>(RoundToWhole(std::clamp(v * gain_, -32768.0f, 32767.0f)));
+        }
+      }
+      i += n;
+      frame_ += n;
+    }
   }
 }
 

@@ -1,0 +1,75 @@
+#!/bin/sh
+# The window's sound on a desktop's sound server: a PulseAudio server of the test's own on a
+# null sink, and no SDL_AUDIODRIVER, as on most desktops. While the title's tune plays the
+# program has one stream named QUAFFLIN on the server and the tune is heard on the sink's
+# monitor; once the menu has been quiet for a while the stream is gone, so an idle program
+# keeps no sound server busy. Then, in a second run, the server is stopped in the middle of
+# the tune and the window closed: the program ends within 100 ms with status 0.
+#   window_sound_server_test.sh PATH_TO_QUAFFLIN X_CLOSE_WINDOW
+set -u
+bin=${1:?usage: window_sound_server_test.sh QUAFFLIN X_CLOSE_WINDOW}
+closer=${2:?usage: window_sound_server_test.sh QUAFFLIN X_CLOSE_WINDOW}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/window_session.sh"
+needs_tools Xvfb xauth xdotool pulseaudio pactl parec sox
+on_virtual_server "$@"
+unset SDL_AUDIODRIVER
+
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+server=""
+recorder=""
+trap '[ -n "$recorder" ] && kill "$recorder" 2>/dev/null; [ -n "$server" ] && kill -CONT "$server" 2>/dev/null && kill "$server" 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+  -L "module-null-sink sink_name=quafflin_test" -L module-native-protocol-unix 2>"$work/pulse.txt" &
+server=$!
+i=0
+until pactl info >/dev/null 2>&1; do
+  i=$((i + 1))
+  [ $i -le 100 ] || { echo "FAIL: the PulseAudio server did not start:"; cat "$work/pulse.txt"; exit 1; }
+  sleep 0.1
+done
+
+# How many of the server's streams are the program's own (SDL's would be an "Audio Stream").
+streams() { pactl list sink-inputs | grep -c 'media.name = "QUAFFLIN"'; }
+
+# Run 1: the tune loop is heard through the server, and the stream goes in the menu's quiet.
+parec -d quafflin_test.monitor --raw --format=s16le --rate=48000 --channels=1 >"$work/heard.raw" &
+recorder=$!
+start_in_window "$bin"
+sleep 9
+n=$(streams)
+[ "$n" = 1 ] || fail "during the tune loop the program has $n streams on the server, expected 1"
+kill "$recorder"
+wait "$recorder" 2>/dev/null
+recorder=""
+peak=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/heard.raw" -n stat 2>&1 |
+  awk '/Maximum amplitude/ {print $3}')
+echo "loudest sample heard on the sink: $peak of full scale"
+awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.2) }' || fail "the title's tune was not heard on the sink"
+xdotool key space
+sleep 3
+n=$(streams)
+[ "$n" = 0 ] || fail "the menu has been quiet for 3 s and the program still has $n streams"
+choose_exit
+ends_with_status_0
+
+# Run 2: the server stops during the tune; a close still ends the program at once.
+start_in_window "$bin"
+sleep 8
+kill -STOP "$server"
+sleep 1
+sent=$(date +%s%N)
+"$closer" "$window" || fail "cannot ask the window to close"
+( sleep 5; kill -9 "$pid" 2>/dev/null ) &
+watch=$!
+wait "$pid"
+status=$?
+ended=$(date +%s%N)
+kill "$watch" 2>/dev/null
+kill -CONT "$server"
+ms=$(( (ended - sent) / 1000000 ))
+echo "closed during a stopped server: ended after $ms ms with status $status"
+[ "$status" -eq 0 ] || fail "exit status $status after the close, expected 0"
+[ "$ms" -le 100 ] || fail "ended $ms ms after the close, expected at most 100"
+echo "PASS"
