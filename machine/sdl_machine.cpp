@@ -470,11 +470,7 @@ struct SdlMachine::Impl {
         opened->live = false;
       } else {
         opened->id = id;
-        const int frames = have.samples > 0 ? have.samples : want.samples;
-        opened->callback_cycles = static_cast<uint64_t>(frames) * kTimerHz / kSampleRate;
-        opened->latency_cycles = opened->callback_cycles + kTimerHz / 500;  // and 2 ms to spare
-        opened->synth.SetMuted(state->muted);
-        state->device = opened;
+        StartRenderingLocked(*state, opened, have.samples > 0 ? have.samples : want.samples);
       }
     }
     if (id == 0) return;
@@ -483,6 +479,15 @@ struct SdlMachine::Impl {
     } else {
       SDL_CloseAudioDevice(id);
     }
+  }
+
+  // An opened device becomes the one rendering, `frames` a callback behind the clock.
+  static void StartRenderingLocked(SoundState& state, const std::shared_ptr<SoundDevice>& opened,
+                                   int frames) {
+    opened->callback_cycles = static_cast<uint64_t>(frames) * kTimerHz / kSampleRate;
+    opened->latency_cycles = opened->callback_cycles + kTimerHz / 500;  // and 2 ms to spare
+    opened->synth.SetMuted(state.muted);
+    state.device = opened;
   }
 
   static void GiveUpSoundLocked(SoundState& state) {
@@ -508,12 +513,8 @@ struct SdlMachine::Impl {
         opened->live = false;
         unused = std::move(stream);
       } else {
-        opened->callback_cycles =
-            static_cast<uint64_t>(kServerRequestFrames) * kTimerHz / kSampleRate;
-        opened->latency_cycles = opened->callback_cycles + kTimerHz / 500;  // and 2 ms to spare
-        opened->synth.SetMuted(state->muted);
         opened->server = std::move(stream);
-        state->device = opened;
+        StartRenderingLocked(*state, opened, kServerRequestFrames);
       }
     }
     return true;  // `unused`, if any, ends here, off the lock

@@ -15,6 +15,7 @@
 
 #include "display/errors.h"
 #include "display/page.h"
+#include "display/raster.h"
 
 namespace quafflin {
 
@@ -75,6 +76,21 @@ inline std::string ErrorOf(const std::function<void()>& call) {
     return e.what();
   }
   return "";
+}
+
+// The upright card back as its description gives it, drawn straight onto `page` from the
+// corner (px, py): the white 70 x 120 outline, blue inside, and eight framed 20 x 20 squares in
+// two columns and four rows, each holding a 10 x 10 square inset by 5 and a two-pixel dot.
+inline void DrawDescribedCardBack(Page& page, int px, int py) {
+  FillBox(page, px, py, px + 70, py + 120, 1);
+  DrawBox(page, px, py, px + 70, py + 120, 15);
+  for (int sx : {10, 40}) {
+    for (int sy : {5, 35, 65, 95}) {
+      DrawBox(page, px + sx, py + sy, px + sx + 20, py + sy + 20, 15);
+      DrawBox(page, px + sx + 5, py + sy + 5, px + sx + 15, py + sy + 15, 15);
+      DrawLine(page, px + sx + 10, py + sy + 10, px + sx + 11, py + sy + 10, 15);
+    }
+  }
 }
 
 }  // namespace quafflin

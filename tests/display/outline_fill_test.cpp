@@ -191,15 +191,7 @@ TEST_F(OutlineFillTest, TheCardBackUprightFollowsItsCoordinates) {
     DrawCommands("BM" + NumberText(px) + "," + T(py) + " TA" + NumberText(0));
     DrawCommands(CardBackCommands());
     Page want(640, mode == Mode640x350 ? 350 : 480);
-    FillBox(want, px, py, px + 70, py + 120, 1);
-    DrawBox(want, px, py, px + 70, py + 120, 15);
-    for (int sx : {10, 40}) {
-      for (int sy : {5, 35, 65, 95}) {
-        DrawBox(want, px + sx, py + sy, px + sx + 20, py + sy + 20, 15);
-        DrawBox(want, px + sx + 5, py + sy + 5, px + sx + 15, py + sy + 15, 15);
-        DrawLine(want, px + sx + 10, py + sy + 10, px + sx + 11, py + sy + 10, 15);
-      }
-    }
+    DrawDescribedCardBack(want, px, py);
     EXPECT_EQ(PageArt(Active(), px - 1, py - 1, px + 71, py + 121),
               PageArt(want, px - 1, py - 1, px + 71, py + 121))
         << ModeName(mode);

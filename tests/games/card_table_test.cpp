@@ -332,24 +332,14 @@ TEST_F(CardTableTest, TheSlideHasNineteenFramesOneTickEachAndEndsUpright) {
   EXPECT_EQ(page.At(110, 100), 14);
 }
 
-// The upright back, unturned, from its corner: the white 70 x 120 outline, blue inside, and
-// eight framed 20 x 20 squares in two columns and four rows, each holding a 10 x 10 square
-// inset by 5 and a two-pixel dot in its middle.
+// The upright back, unturned, from its corner, is the back its description gives.
 TEST_F(CardTableTest, TheFullBackFollowsItsCoordinates) {
   SetScreenMode(Mode640x480, 0, 0);
   const int px = 300, py = 280;
   DrawCommands("BM300,280");
   DrawCommands(CardBackCommands());
   Page want(640, 480);
-  FillBox(want, px, py, px + 70, py + 120, 1);
-  DrawBox(want, px, py, px + 70, py + 120, 15);
-  for (int sx : {10, 40}) {
-    for (int sy : {5, 35, 65, 95}) {
-      DrawBox(want, px + sx, py + sy, px + sx + 20, py + sy + 20, 15);
-      DrawBox(want, px + sx + 5, py + sy + 5, px + sx + 15, py + sy + 15, 15);
-      DrawLine(want, px + sx + 10, py + sy + 10, px + sx + 11, py + sy + 10, 15);
-    }
-  }
+  DrawDescribedCardBack(want, px, py);
   EXPECT_EQ(PageArt(VisiblePage(), px - 5, py - 5, px + 75, py + 125), PageArt(want, px - 5, py - 5, px + 75, py + 125));
 }
 
