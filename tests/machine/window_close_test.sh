@@ -16,7 +16,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 needs_tools Xvfb xauth xdotool
 on_virtual_server "$@"
 
-limit_ms=100
+# The product's limit; the sanitizer build, whose exit does more, sets a looser one.
+limit_ms=${QUAFFLIN_CLOSE_LIMIT_MS:-100}
 # The title's tune loop begins about 6 s after the start; the menu's moves beep a moment each.
 title_s=9
 

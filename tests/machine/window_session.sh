@@ -57,7 +57,18 @@ open_window() {
   "$program" "$@" 2>"$work/err.txt" &
   pid=$!
   i=0
+  retried=""
   while [ -z "$window" ]; do
+    if ! running && [ -z "$retried" ] && grep -q "^quafflin: no display" "$work/err.txt" &&
+      xdotool getdisplaygeometry >/dev/null 2>&1; then
+      # The sanitizer build on a loaded machine has, once in a few hundred starts, been refused
+      # by a server that answers xdotool at the same moment: started once more, and said.
+      echo "note: quafflin could not open its window on a server that answers; starting it again"
+      cat "$work/err.txt"
+      retried=1
+      "$program" "$@" 2>"$work/err.txt" &
+      pid=$!
+    fi
     running || fail "quafflin${*:+ $*} ended before its window appeared"
     [ $i -ge 100 ] && fail "no window named QUAFFLIN within 10 s"
     window=$(xdotool search --onlyvisible --name '^QUAFFLIN$' 2>/dev/null | head -n 1)

@@ -71,5 +71,7 @@ kill -CONT "$server"
 ms=$(( (ended - sent) / 1000000 ))
 echo "closed during a stopped server: ended after $ms ms with status $status"
 [ "$status" -eq 0 ] || fail "exit status $status after the close, expected 0"
-[ "$ms" -le 100 ] || fail "ended $ms ms after the close, expected at most 100"
+# The product's limit; the sanitizer build, whose exit does more, sets a looser one.
+limit_ms=${QUAFFLIN_CLOSE_LIMIT_MS:-100}
+[ "$ms" -le "$limit_ms" ] || fail "ended $ms ms after the close, expected at most $limit_ms"
 echo "PASS"

@@ -35,6 +35,8 @@ fail() {
   exit 1
 }
 now_ms() { date +%s%3N; }
+# The product's limit for an exit after the close; the sanitizer build sets a looser one.
+limit_ms=${QUAFFLIN_CLOSE_LIMIT_MS:-100}
 
 # One run: the window's log of pictures against the simulated run from the same clock tick,
 # then the close. Sets timing_ok and exit_ok.
@@ -82,7 +84,7 @@ run_once() {
   ended=$(now_ms)
   kill "$watchdog" 2>/dev/null
   echo "closed: status $status, $((ended - asked)) ms after the close"
-  [ "$status" -eq 0 ] && [ $((ended - asked)) -le 100 ] && exit_ok=1
+  [ "$status" -eq 0 ] && [ $((ended - asked)) -le "$limit_ms" ] && exit_ok=1
   kill "$watcher" 2>/dev/null
   maps=$(grep -c '^MapNotify' "$work/xev.txt")
   echo "windows mapped: $maps"
@@ -95,7 +97,7 @@ run_once() {
 
 for attempt in 1 2 3; do
   run_once
-  [ $exit_ok -eq 1 ] || fail "the program did not end with status 0 within 100 ms of the close"
+  [ $exit_ok -eq 1 ] || fail "the program did not end with status 0 within $limit_ms ms of the close"
   if [ $timing_ok -eq 1 ]; then
     echo "PASS"
     exit 0
