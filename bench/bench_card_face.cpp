@@ -22,7 +22,7 @@ void DrawOneCard(benchmark::State& state, ScreenMode mode) {
   Table table(mode);
   const int card = static_cast<int>(state.range(0));
   for (auto _ : state) DrawCard(300, 200, card);
-  benchmark::DoNotOptimize(table.sys.display.pages[0].pixels.data());
+  benchmark::DoNotOptimize(table.sys.screen.pages[0].pixels.data());
 }
 void BM_DrawCard640x350(benchmark::State& state) { DrawOneCard(state, Mode640x350); }
 void BM_DrawCard640x480(benchmark::State& state) { DrawOneCard(state, Mode640x480); }

@@ -30,7 +30,7 @@ void BM_PaintWholePage640x480(benchmark::State& state) {
     PaintRegion(320, 240, colour, 15);
     colour = 3 - colour;
   }
-  benchmark::DoNotOptimize(screen.sys.display.pages[0].pixels.data());
+  benchmark::DoNotOptimize(screen.sys.screen.pages[0].pixels.data());
   state.SetItemsProcessed(state.iterations() * 640 * 480);
 }
 BENCHMARK(BM_PaintWholePage640x480)->Unit(benchmark::kMicrosecond);
@@ -46,7 +46,7 @@ void CardBackFrame(benchmark::State& state, int angle) {
     DrawCommands(head);
     DrawCommands(back);
   }
-  benchmark::DoNotOptimize(screen.sys.display.pages[0].pixels.data());
+  benchmark::DoNotOptimize(screen.sys.screen.pages[0].pixels.data());
 }
 void BM_CardBackUpright(benchmark::State& state) { CardBackFrame(state, 0); }
 void BM_CardBackTurned45(benchmark::State& state) { CardBackFrame(state, 45); }
@@ -57,7 +57,7 @@ BENCHMARK(BM_CardBackTurned45)->Unit(benchmark::kMicrosecond);
 void BM_CardBackClearingBox(benchmark::State& state) {
   Screen screen(Mode640x480);
   for (auto _ : state) FillBox(250, 140, 530, 420, 0);
-  benchmark::DoNotOptimize(screen.sys.display.pages[0].pixels.data());
+  benchmark::DoNotOptimize(screen.sys.screen.pages[0].pixels.data());
 }
 BENCHMARK(BM_CardBackClearingBox)->Unit(benchmark::kMicrosecond);
 
@@ -65,7 +65,7 @@ void BM_CopyPage640x350(benchmark::State& state) {
   Screen screen(Mode640x350, 1);
   FillBox(0, 0, 639, 349, 3);
   for (auto _ : state) CopyPage(1, 0);
-  benchmark::DoNotOptimize(screen.sys.display.pages[0].pixels.data());
+  benchmark::DoNotOptimize(screen.sys.screen.pages[0].pixels.data());
   state.SetBytesProcessed(state.iterations() * 640 * 350);
 }
 BENCHMARK(BM_CopyPage640x350)->Unit(benchmark::kMicrosecond);
@@ -74,7 +74,7 @@ BENCHMARK(BM_CopyPage640x350)->Unit(benchmark::kMicrosecond);
 void BM_HalfEllipseArc30(benchmark::State& state) {
   Screen screen(Mode640x350);
   for (auto _ : state) DrawCircle(320, 175, 30, 0, 0.0, 180 * DEG, 2.0);
-  benchmark::DoNotOptimize(screen.sys.display.pages[0].pixels.data());
+  benchmark::DoNotOptimize(screen.sys.screen.pages[0].pixels.data());
 }
 BENCHMARK(BM_HalfEllipseArc30)->Unit(benchmark::kMicrosecond);
 

@@ -21,7 +21,7 @@ struct Screen {
 void BM_GprintPlaceYourBets(benchmark::State& state) {
   Screen screen(Mode640x350);
   for (auto _ : state) GPRINT(240, 300, "PLACE YOUR BETS NOW!", 14);
-  benchmark::DoNotOptimize(screen.sys.display.pages[0].pixels.data());
+  benchmark::DoNotOptimize(screen.sys.screen.pages[0].pixels.data());
 }
 BENCHMARK(BM_GprintPlaceYourBets)->Unit(benchmark::kMicrosecond);
 
@@ -30,7 +30,7 @@ void BM_GprintFullLine(benchmark::State& state) {
   std::string line;
   for (int i = 0; i < 80; ++i) line += static_cast<char>(33 + (i * 7) % 93);
   for (auto _ : state) GPRINT(0, 200, line, 15);
-  benchmark::DoNotOptimize(screen.sys.display.pages[0].pixels.data());
+  benchmark::DoNotOptimize(screen.sys.screen.pages[0].pixels.data());
   state.SetItemsProcessed(state.iterations() * 80);
 }
 BENCHMARK(BM_GprintFullLine)->Unit(benchmark::kMicrosecond);

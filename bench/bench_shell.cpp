@@ -21,7 +21,7 @@ void BM_TitleScreen(benchmark::State& state) {
   for (auto _ : state) {
     ClearScreen();
     DrawTitleScreen();
-    benchmark::DoNotOptimize(sys.display.pages[0].pixels.data());
+    benchmark::DoNotOptimize(sys.screen.pages[0].pixels.data());
   }
 }
 BENCHMARK(BM_TitleScreen)->Unit(benchmark::kMicrosecond);

@@ -16,7 +16,7 @@ struct BenchTable {
   BenchTable(ScreenMode mode, int active_page, int visible_page) { SetScreenMode(mode, active_page, visible_page); }
 
   // Keeps what was drawn from being optimised away.
-  void KeepPages() { benchmark::DoNotOptimize(sys.display.pages[0].pixels.data()); }
+  void KeepPages() { benchmark::DoNotOptimize(sys.screen.pages[0].pixels.data()); }
   double VirtualSeconds() { return static_cast<double>(machine.NowCycles()) / kTimerHz; }
 
   SimMachine machine;

@@ -270,7 +270,7 @@ DrawPlan PlanDrawCommands(std::string_view text, DrawState& state) {
 }
 
 void DrawCommands(std::string_view text) {
-  auto& d = Sys().display;
+  auto& d = Sys().screen;
   PageSink sink(ActivePage());
   const bool ok = RunDrawCommands(text, d.draw, sink);
   if (sink.changed()) TouchActivePage();

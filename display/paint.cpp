@@ -108,7 +108,7 @@ void PaintRegion(double x, double y, long long paint_colour, long long border_co
   SetPenPixel(ix, iy);
   Page& page = ActivePage();
   if (!page.Contains(ix, iy)) return;
-  Sys().display.draw.draw_colour = paint;
+  Sys().screen.draw.draw_colour = paint;
   PaintRegion(page, ix, iy, paint, border);
   TouchActivePage();
 }

@@ -20,7 +20,7 @@ struct TextCursor {
   int column = 1;
 };
 
-struct DisplayState {
+struct ScreenState {
   bool mode_set = false;  // no mode has been selected yet
   ScreenMode mode = TextMode;
   int active_page = 0;

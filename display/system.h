@@ -22,7 +22,7 @@ struct System : CurrentState<System> {
   ~System();
 
   Machine& machine;
-  DisplayState display;
+  ScreenState screen;
   KeyBuffer keys;
   PollState poll;
   RandomState random;

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetScreenMode(mode, mode == Mode640x350 ? 1 : 0, 0);
     Run(text);
     Run(text);
-    if (sys.display.draw.draw_colour < 0 || sys.display.draw.draw_colour > 15) std::abort();
-    if (sys.display.draw.turn_angle < 0 || sys.display.draw.turn_angle > 360) std::abort();
+    if (sys.screen.draw.draw_colour < 0 || sys.screen.draw.draw_colour > 15) std::abort();
+    if (sys.screen.draw.turn_angle < 0 || sys.screen.draw.turn_angle > 360) std::abort();
   }
   return 0;
 }

@@ -71,7 +71,7 @@ void GPRINT(double x, double y, std::string_view text, long long colour) {
   }
 
   if (drew) {
-    Sys().display.draw.draw_colour = ink;
+    Sys().screen.draw.draw_colour = ink;
     SetPenPixel(last_x, last_y);
     TouchActivePage();
   }

@@ -48,7 +48,7 @@ const std::vector<std::pair<int, int>> kEmblemInside[4] = {
 
 class CardFaceTest : public ShellTest {
  protected:
-  Page& Active() { return sys.display.pages[sys.display.active_page]; }
+  Page& Active() { return sys.screen.pages[sys.screen.active_page]; }
   // A table, then the card back at (x, y) the way the games draw it, then the face.
   void DrawOnBack(int x, int y, int card) {
     const int height = Active().height;
@@ -61,7 +61,7 @@ class CardFaceTest : public ShellTest {
 
 // What a label looks like on the grey face, lettered on its own.
 std::string LabelArt(const std::string& label, int colour, int width) {
-  Page& page = Sys().display.pages[Sys().display.active_page];
+  Page& page = Sys().screen.pages[Sys().screen.active_page];
   const Page saved = page;
   FillBox(0, 0, 20, 20, 7);
   GPRINT(0, 0, label, colour);

@@ -193,7 +193,7 @@ TEST_F(CircleTest, EachModesDefaultAspect) {
     SetScreenMode(mode, 0, 0);
     DrawCircle(100, 100, 16, 15);
     DrawCircle(300, 100, 16, 15, {}, {}, aspect);
-    const Page& page = sys.display.pages[0];
+    const Page& page = sys.screen.pages[0];
     EXPECT_EQ(LitAround(page, 100, 100).count({0, mode == Mode640x350 ? -12 : -16}), 1u);
     Offsets left, right;
     for (auto [h, v] : LitAround(page, 100, 100)) (h < 100 ? left : right).emplace(h, v);
@@ -205,15 +205,15 @@ TEST_F(CircleTest, EachModesDefaultAspect) {
 
 TEST_F(CircleTest, LeavesThePenOnTheCentreAndTakesTheColour) {
   SetScreenMode(Mode640x350, 0, 0);
-  sys.display.draw.pen_x_fix += 99;
+  sys.screen.draw.pen_x_fix += 99;
   DrawCircle(700.5, 20, 5, 30);  // off the page: nothing drawn, the state still moves
   EXPECT_EQ(PenX(), 700);
   EXPECT_EQ(PenY(), 20);
-  EXPECT_EQ(sys.display.draw.pen_x_fix & 255, 128);
-  EXPECT_EQ(sys.display.draw.draw_colour, 15);
+  EXPECT_EQ(sys.screen.draw.pen_x_fix & 255, 128);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 15);
   DrawCircle(60, 160, 16, 4, 0.0, Deg(180));
-  EXPECT_EQ(sys.display.draw.draw_colour, 4);
-  EXPECT_EQ(sys.display.pages[0].At(76, 160), 4);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 4);
+  EXPECT_EQ(sys.screen.pages[0].At(76, 160), 4);
 }
 
 struct ErrorCase {
@@ -238,13 +238,13 @@ TEST_F(CircleTest, BadArgumentsStopTheProgram) {
       {"a radius rounding to zero", -0.4, {}, {}, {}, ""},
   };
   for (const auto& c : cases) {
-    sys.display.draw.draw_colour = 9;
+    sys.screen.draw.draw_colour = 9;
     SetPenPixel(1, 2);
     EXPECT_EQ(ErrorOf([&] { DrawCircle(320, 240, c.radius, 5, c.start, c.end, c.aspect); }),
               c.error)
         << c.what;
     if (*c.error != '\0') {
-      EXPECT_EQ(sys.display.draw.draw_colour, 9) << c.what;
+      EXPECT_EQ(sys.screen.draw.draw_colour, 9) << c.what;
       EXPECT_EQ(PenX(), 1) << c.what;
     }
   }

@@ -20,7 +20,7 @@ TEST(CurrentState, ASecondStateIsRefusedAndTheFirstStaysInUse) {
   ASSERT_TRUE(HaveSystem());
   EXPECT_EQ(&Sys(), &first);
   SetTextColour(3);  // still acts on the first state
-  EXPECT_EQ(first.display.text_colour, 3);
+  EXPECT_EQ(first.screen.text_colour, 3);
 }
 
 TEST(CurrentState, NoStateInUseIsAFaultNotACrash) {

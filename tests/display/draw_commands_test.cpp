@@ -232,7 +232,7 @@ TEST(DrawPlan, TurnedOutlinesCloseExactly) {
 class DrawCommandsTest : public SimTest {
  protected:
   void SetUp() override { SetScreenMode(Mode640x350, 0, 0); }
-  const Page& Active() { return sys.display.pages[sys.display.active_page]; }
+  const Page& Active() { return sys.screen.pages[sys.screen.active_page]; }
   int Count(int colour) {
     return static_cast<int>(std::count(Active().pixels.begin(), Active().pixels.end(), colour));
   }
@@ -266,7 +266,7 @@ TEST_F(DrawCommandsTest, AStringContinuesFromThePenTheLastOneLeft) {
   EXPECT_EQ(PenY(), 259);
   EXPECT_EQ(Active().At(345, 259), 7);
   EXPECT_EQ(Count(7), 5 * 5);
-  EXPECT_EQ(sys.display.draw.draw_colour, 7);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 7);
 }
 
 TEST_F(DrawCommandsTest, StrokesUseTheColourTheLastOperationLeft) {
@@ -285,7 +285,7 @@ TEST_F(DrawCommandsTest, PaintWithThePenOffThePageOnlySetsTheColour) {
   DrawCommands("BM640,10 P3,15");
   EXPECT_EQ(Count(3), 0);
   EXPECT_EQ(Count(0), 640 * 350);
-  EXPECT_EQ(sys.display.draw.draw_colour, 3);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 3);
 }
 
 TEST_F(DrawCommandsTest, TheNoDrawPrefixWaitsForTheNextMove) {
@@ -301,7 +301,7 @@ TEST_F(DrawCommandsTest, AFaultIsAnIllegalFunctionCallAfterTheStrokesBeforeIt) {
   EXPECT_EQ(Active().At(15, 10), 2);
   EXPECT_EQ(Active().At(16, 10), 0);
   EXPECT_EQ(PenX(), 15);
-  EXPECT_EQ(sys.display.draw.draw_colour, 2);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 2);
   for (std::string_view bad : {"TA361", "C", "P1", "M1", "U5.5", "U123456", "Q"}) {
     EXPECT_EQ(ErrorOf([&] { DrawCommands(bad); }), "Illegal function call") << bad;
   }

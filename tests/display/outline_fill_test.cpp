@@ -70,7 +70,7 @@ std::string T(int v) { return std::to_string(v); }
 
 class OutlineFillTest : public SimTest {
  protected:
-  const Page& Active() { return sys.display.pages[sys.display.active_page]; }
+  const Page& Active() { return sys.screen.pages[sys.screen.active_page]; }
   void Picture(const std::string& name) {
     std::string error;
     const std::string path = TestFilePath("quafflin_" + name + ".png");
@@ -224,7 +224,7 @@ TEST_F(OutlineFillTest, TheCardBackHoldsItsFillAtEveryAngleOfTheSlide) {
       const std::string where = std::string(ModeName(mode)) + " angle " + T(angle);
       EXPECT_EQ(Leak(page, 1, {white}), "") << where;
       EXPECT_GT(blue, 3000) << where;
-      EXPECT_EQ(sys.display.draw.turn_angle, angle) << where;
+      EXPECT_EQ(sys.screen.draw.turn_angle, angle) << where;
       // Turned counter-clockwise about its corner: at 90 degrees it lies on its side above
       // and to the right of the corner.
       if (angle == 90 && mode == Mode640x480) {

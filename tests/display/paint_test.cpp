@@ -167,32 +167,32 @@ TEST(Paint, FillsAnyShapeOnAWholePage) {
 class PaintTest : public SimTest {
  protected:
   void SetUp() override { SetScreenMode(Mode640x480, 0, 0); }
-  const Page& Active() { return sys.display.pages[0]; }
+  const Page& Active() { return sys.screen.pages[0]; }
 };
 
 TEST_F(PaintTest, StartOffThePageMovesOnlyThePen) {
-  sys.display.draw.draw_colour = 9;
+  sys.screen.draw.draw_colour = 9;
   PaintRegion(-1, 20, 4, 15);
   EXPECT_EQ(PenX(), -1);
   EXPECT_EQ(PenY(), 20);
-  EXPECT_EQ(sys.display.draw.draw_colour, 9);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 9);
   EXPECT_EQ(std::count(Active().pixels.begin(), Active().pixels.end(), 0), 640 * 480);
 }
 
 TEST_F(PaintTest, OnThePageTheDrawingColourBecomesThePaintColour) {
   DrawBox(10, 10, 20, 20, 15);
-  sys.display.draw.pen_x_fix += 77;  // a fraction the fill must not keep
+  sys.screen.draw.pen_x_fix += 77;  // a fraction the fill must not keep
   PaintRegion(15.5, 14.5, 30, 15);  // (16, 14), colour 30 is 15: equal to the border
-  EXPECT_EQ(sys.display.draw.draw_colour, 15);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 15);
   EXPECT_EQ(PenX(), 16);
   EXPECT_EQ(PenY(), 14);
-  EXPECT_EQ((sys.display.draw.pen_x_fix & 255), 128);
+  EXPECT_EQ((sys.screen.draw.pen_x_fix & 255), 128);
   EXPECT_EQ(Active().At(11, 11), 15);
   EXPECT_EQ(Active().At(9, 9), 0);
 
   // On the border itself: nothing painted, but the colour is still taken.
   PaintRegion(10, 10, 4, 15);
-  EXPECT_EQ(sys.display.draw.draw_colour, 4);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 4);
   EXPECT_EQ(std::count(Active().pixels.begin(), Active().pixels.end(), 4), 0);
 }
 

@@ -161,12 +161,12 @@ TEST(RasterBox, OutlineAndFill) {
 class RasterTest : public SimTest {
  protected:
   void SetUp() override { SetScreenMode(Mode640x350, 0, 0); }
-  const Page& Active() { return sys.display.pages[sys.display.active_page]; }
-  int DrawColour() { return sys.display.draw.draw_colour; }
+  const Page& Active() { return sys.screen.pages[sys.screen.active_page]; }
+  int DrawColour() { return sys.screen.draw.draw_colour; }
   // The pen's pixel, and whether its fraction is the middle of the pixel.
   std::pair<int, int> Pen() { return {PenX(), PenY()}; }
   bool PenCentred() {
-    return (sys.display.draw.pen_x_fix & 255) == 128 && (sys.display.draw.pen_y_fix & 255) == 128;
+    return (sys.screen.draw.pen_x_fix & 255) == 128 && (sys.screen.draw.pen_y_fix & 255) == 128;
   }
 };
 
@@ -189,9 +189,9 @@ TEST_F(RasterTest, EachOperationLeavesPenAndDrawingColour) {
       {"PutBlock", [] { PutBlock(40, 50, GetBlock(0, 0, 3, 3), PutReplace); }, {40, 50}, 9},
   };
   for (const auto& c : cases) {
-    sys.display.draw.draw_colour = 9;
-    sys.display.draw.pen_x_fix = 256 * 300 + 17;
-    sys.display.draw.pen_y_fix = 256 * 300 + 201;
+    sys.screen.draw.draw_colour = 9;
+    sys.screen.draw.pen_x_fix = 256 * 300 + 17;
+    sys.screen.draw.pen_y_fix = 256 * 300 + 201;
     c.call();
     EXPECT_EQ(Pen(), c.pen) << c.what;
     EXPECT_TRUE(PenCentred()) << c.what;
@@ -214,10 +214,10 @@ TEST_F(RasterTest, OperationsDrawOnTheActivePageOnly) {
   SetScreenMode(Mode640x350, 1, 0);
   FillBox(0, 0, 9, 9, 4);
   DrawLine(0, 20, 9, 20, 4);
-  EXPECT_EQ(sys.display.pages[1].At(5, 5), 4);
-  EXPECT_EQ(sys.display.pages[1].At(5, 20), 4);
-  EXPECT_EQ(sys.display.pages[0].At(5, 5), 0);
-  EXPECT_EQ(sys.display.pages[0].At(5, 20), 0);
+  EXPECT_EQ(sys.screen.pages[1].At(5, 5), 4);
+  EXPECT_EQ(sys.screen.pages[1].At(5, 20), 4);
+  EXPECT_EQ(sys.screen.pages[0].At(5, 5), 0);
+  EXPECT_EQ(sys.screen.pages[0].At(5, 20), 0);
 }
 
 TEST_F(RasterTest, GetBlockTakesEitherCornerOrder) {

@@ -18,12 +18,12 @@ class ScreenTest : public SimTest {
  protected:
   void SetUp() override { SetScreenMode(Mode640x350, 0, 0); }
 
-  const TextCursor& Cursor() { return sys.display.cursors[sys.display.active_page]; }
-  const Page& Active() { return sys.display.pages[sys.display.active_page]; }
+  const TextCursor& Cursor() { return sys.screen.cursors[sys.screen.active_page]; }
+  const Page& Active() { return sys.screen.pages[sys.screen.active_page]; }
 
   // True when the cell at (row, column) holds exactly the glyph `ch` in `colour`.
   bool CellHolds(int row, int column, unsigned char ch, int colour) {
-    const int h = CellHeight(sys.display.mode);
+    const int h = CellHeight(sys.screen.mode);
     const uint8_t* glyph = h == 16 ? kGlyphs8x16[ch] : kGlyphs8x14[ch];
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < 8; ++x) {
@@ -108,7 +108,7 @@ TEST_F(ScreenTest, LineBreakOnTheWindowsBottomRowScrollsTheWindow) {
 }
 
 TEST_F(ScreenTest, PrintingOverwritesTheWholeCell) {
-  auto& page = sys.display.pages[0];
+  auto& page = sys.screen.pages[0];
   std::fill(page.pixels.begin(), page.pixels.end(), uint8_t{4});
   SetTextColour(14);
   LocateCursor(2, 3);
@@ -119,33 +119,33 @@ TEST_F(ScreenTest, PrintingOverwritesTheWholeCell) {
 
 TEST_F(ScreenTest, SameModeAndPagesChangesNothing) {
   SetScreenMode(Mode640x350, 1, 0);
-  sys.display.pages[1].At(3, 3) = 9;
+  sys.screen.pages[1].At(3, 3) = 9;
   SetTextColour(3);
-  sys.display.draw.draw_colour = 5;
+  sys.screen.draw.draw_colour = 5;
   LocateCursor(7, 7);
-  const uint64_t version = sys.display.shown_version;
+  const uint64_t version = sys.screen.shown_version;
   SetScreenMode(Mode640x350, 1, 0);
-  EXPECT_EQ(sys.display.text_colour, 3);
-  EXPECT_EQ(sys.display.draw.draw_colour, 5);
-  EXPECT_EQ(sys.display.pages[1].At(3, 3), 9);
+  EXPECT_EQ(sys.screen.text_colour, 3);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 5);
+  EXPECT_EQ(sys.screen.pages[1].At(3, 3), 9);
   EXPECT_EQ(Cursor().row, 7);
-  EXPECT_EQ(sys.display.shown_version, version);
+  EXPECT_EQ(sys.screen.shown_version, version);
 }
 
 TEST_F(ScreenTest, PageSwitchKeepsPagesAndPaletteButResetsColours) {
   SetScreenMode(Mode640x350, 1, 0);
-  sys.display.pages[0].At(1, 1) = 7;
-  sys.display.pages[1].At(2, 2) = 8;
+  sys.screen.pages[0].At(1, 1) = 7;
+  sys.screen.pages[1].At(2, 2) = 8;
   SetPalette(14, 38);
   SetTextColour(3);
-  sys.display.draw.draw_colour = 5;
+  sys.screen.draw.draw_colour = 5;
   SetPenPixel(10, 20);
   SetScreenMode(Mode640x350, 0, 0);
-  EXPECT_EQ(sys.display.pages[0].At(1, 1), 7);
-  EXPECT_EQ(sys.display.pages[1].At(2, 2), 8);
-  EXPECT_EQ(sys.display.palette[14], 38u);
-  EXPECT_EQ(sys.display.text_colour, 15);
-  EXPECT_EQ(sys.display.draw.draw_colour, 15);
+  EXPECT_EQ(sys.screen.pages[0].At(1, 1), 7);
+  EXPECT_EQ(sys.screen.pages[1].At(2, 2), 8);
+  EXPECT_EQ(sys.screen.palette[14], 38u);
+  EXPECT_EQ(sys.screen.text_colour, 15);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 15);
   EXPECT_EQ(PenX(), 10);
   EXPECT_EQ(PenY(), 20);
 }
@@ -165,35 +165,35 @@ TEST_F(ScreenTest, EachPageKeepsItsOwnCursor) {
 
 TEST_F(ScreenTest, ANewModeStartsAfresh) {
   SetScreenMode(Mode640x350, 1, 0);
-  sys.display.pages[0].At(1, 1) = 7;
+  sys.screen.pages[0].At(1, 1) = 7;
   SetPalette(14, 38);
   LocateCursor(9, 9);
-  sys.display.draw.turn_angle = 90;
+  sys.screen.draw.turn_angle = 90;
   SetScreenMode(Mode640x480, 0, 0);
   EXPECT_EQ(Active().width, 640);
   EXPECT_EQ(Active().height, 480);
   EXPECT_EQ(Active().At(1, 1), 0);
-  EXPECT_EQ(sys.display.palette[14], 63u + 256u * 63u + 65536u * 21u);
+  EXPECT_EQ(sys.screen.palette[14], 63u + 256u * 63u + 65536u * 21u);
   EXPECT_EQ(Cursor().row, 1);
   EXPECT_EQ(Cursor().column, 1);
   EXPECT_EQ(PenX(), 320);
   EXPECT_EQ(PenY(), 240);
-  EXPECT_EQ(sys.display.draw.turn_angle, 0);
+  EXPECT_EQ(sys.screen.draw.turn_angle, 0);
   SetScreenMode(Mode640x350, 1, 0);
-  EXPECT_EQ(sys.display.palette[14], 62u);
+  EXPECT_EQ(sys.screen.palette[14], 62u);
   EXPECT_EQ(PenY(), 175);
 }
 
 TEST_F(ScreenTest, ClearScreenClearsTheDrawnPageOnly) {
   SetScreenMode(Mode640x350, 1, 0);
-  sys.display.pages[0].At(5, 5) = 3;
-  sys.display.pages[1].At(5, 5) = 3;
+  sys.screen.pages[0].At(5, 5) = 3;
+  sys.screen.pages[1].At(5, 5) = 3;
   SetTextColour(9);
   LocateCursor(4, 4);
   ClearScreen();
-  EXPECT_EQ(sys.display.pages[0].At(5, 5), 3);
-  EXPECT_EQ(sys.display.pages[1].At(5, 5), 0);
-  EXPECT_EQ(sys.display.draw.draw_colour, 9) << "the drawing colour becomes the text colour";
+  EXPECT_EQ(sys.screen.pages[0].At(5, 5), 3);
+  EXPECT_EQ(sys.screen.pages[1].At(5, 5), 0);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 9) << "the drawing colour becomes the text colour";
   EXPECT_EQ(Cursor().row, 1);
   EXPECT_EQ(PenX(), 320);
   EXPECT_EQ(PenY(), 175);
@@ -201,9 +201,9 @@ TEST_F(ScreenTest, ClearScreenClearsTheDrawnPageOnly) {
 
 TEST_F(ScreenTest, CopyPageCopiesWhateverTheActivePageIs) {
   SetScreenMode(Mode640x350, 0, 0);
-  sys.display.pages[1].At(639, 349) = 12;
+  sys.screen.pages[1].At(639, 349) = 12;
   CopyPage(1, 0);
-  EXPECT_EQ(sys.display.pages[0].At(639, 349), 12);
+  EXPECT_EQ(sys.screen.pages[0].At(639, 349), 12);
 }
 
 TEST(ColourReduction, LowEightBitsThenAtMost15) {

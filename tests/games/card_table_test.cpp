@@ -318,7 +318,7 @@ TEST_F(CardTableTest, TheSlideHasNineteenFramesOneTickEachAndEndsUpright) {
       EXPECT_NE(early[k].pixels, early[k - 1].pixels);
     }
   }
-  EXPECT_EQ(sys.display.draw.turn_angle, 0);
+  EXPECT_EQ(sys.screen.draw.turn_angle, 0);
   const Page& page = VisiblePage();
   const std::optional<Box> end = InkedExtent(page);
   ASSERT_TRUE(end);

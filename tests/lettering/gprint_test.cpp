@@ -48,7 +48,7 @@ std::string Text(char c) { return std::string(1, c); }
 class GprintTest : public SimTest {
  protected:
   void SetUp() override { SetScreenMode(Mode640x350, 0, 0); }
-  Page& Active() { return sys.display.pages[sys.display.active_page]; }
+  Page& Active() { return sys.screen.pages[sys.screen.active_page]; }
   // One character alone on a cleared page, its cell at (100, 100).
   Extent Alone(char c) {
     ClearScreen();
@@ -288,10 +288,10 @@ TEST_F(GprintTest, DrawsOnTheActivePageInTheReducedColour) {
                                           {Mode640x480, 0, 0, -1, 15}}) {
     SetScreenMode(c.mode, c.active, c.visible);
     const int height = c.mode == Mode640x350 ? 350 : 480;
-    sys.display.pages[c.active].pixels.assign(sys.display.pages[c.active].pixels.size(), 0);
-    const Page shown = sys.display.pages[c.visible];
+    sys.screen.pages[c.active].pixels.assign(sys.screen.pages[c.active].pixels.size(), 0);
+    const Page shown = sys.screen.pages[c.visible];
     GPRINT(300, height - 10, "W", c.colour);
-    const Page& page = sys.display.pages[c.active];
+    const Page& page = sys.screen.pages[c.active];
     const Extent e = Drawn(page, 300, height - 10, 307, height - 1);
     EXPECT_EQ(e.top, 2);
     EXPECT_EQ(e.bottom, 9) << "clipped at the last row";
@@ -304,7 +304,7 @@ TEST_F(GprintTest, DrawsOnTheActivePageInTheReducedColour) {
       }
     }
     if (c.active != c.visible) {
-      EXPECT_EQ(sys.display.pages[c.visible].pixels, shown.pixels) << "the shown page changed";
+      EXPECT_EQ(sys.screen.pages[c.visible].pixels, shown.pixels) << "the shown page changed";
     }
   }
 }
@@ -316,26 +316,26 @@ TEST_F(GprintTest, LeavesTheCursorTheTextColourAndTheCallersCoordinates) {
   SetScreenMode(Mode640x350, 1, 0);
   SetTextColour(3);
   LocateCursor(7, 12);
-  const auto cursors = sys.display.cursors;
+  const auto cursors = sys.screen.cursors;
   double x = 200.25, y = 100.75;
   GPRINT(x, y, "Ab9", 6);
   EXPECT_EQ(x, 200.25);
   EXPECT_EQ(y, 100.75);
-  EXPECT_EQ(sys.display.text_colour, 3);
+  EXPECT_EQ(sys.screen.text_colour, 3);
   for (int page = 0; page < 2; ++page) {
-    EXPECT_EQ(sys.display.cursors[page].row, cursors[page].row);
-    EXPECT_EQ(sys.display.cursors[page].column, cursors[page].column);
+    EXPECT_EQ(sys.screen.cursors[page].row, cursors[page].row);
+    EXPECT_EQ(sys.screen.cursors[page].column, cursors[page].column);
   }
   // The last stroke of "9" is the line (1,10)-(4,10), its cell at x = 216.
-  EXPECT_EQ(sys.display.draw.draw_colour, 6);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 6);
   EXPECT_EQ(PenX(), 216 + 4);
   EXPECT_EQ(PenY(), 101 + 10);
 
   SetPenPixel(5, 6);
-  sys.display.draw.draw_colour = 2;
+  sys.screen.draw.draw_colour = 2;
   GPRINT(10, 10, "  ~", 9);
   GPRINT(10, 10, "", 9);
-  EXPECT_EQ(sys.display.draw.draw_colour, 2);
+  EXPECT_EQ(sys.screen.draw.draw_colour, 2);
   EXPECT_EQ(PenX(), 5);
   EXPECT_EQ(PenY(), 6);
 }

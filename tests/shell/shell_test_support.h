@@ -94,7 +94,7 @@ inline std::vector<std::string> StrayPixels(const Page& page, int colour, std::v
 }
 
 inline const Page& VisiblePage() {
-  const auto& d = Sys().display;
+  const auto& d = Sys().screen;
   return d.pages[d.visible_page];
 }
 
