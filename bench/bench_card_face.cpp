@@ -5,7 +5,7 @@
 #include "cards/card_face.h"
 #include "cards/deck.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "machine/sim_machine.h"
 
 namespace quafflin {
@@ -14,7 +14,7 @@ namespace {
 struct Table {
   explicit Table(ScreenMode mode) { SetScreenMode(mode, 0, 0); }
   SimMachine machine;
-  System sys{machine};
+  DisplayState sys{machine};
   DeckState deck;
 };
 

@@ -10,7 +10,7 @@
 #include "display/number_text.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "games/card_table.h"
 #include "machine/sim_machine.h"
 

@@ -9,7 +9,7 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "machine/sim_machine.h"
 #include "games/card_table.h"
 
@@ -19,7 +19,7 @@ namespace {
 struct Screen {
   explicit Screen(ScreenMode mode, int active = 0) { SetScreenMode(mode, active, 0); }
   SimMachine machine;
-  System sys{machine};
+  DisplayState sys{machine};
 };
 
 void BM_PaintWholePage640x480(benchmark::State& state) {

@@ -7,7 +7,7 @@
 #include "cards/deck.h"
 #include "display/random.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "games/drinking_seven.h"
 #include "games/games.h"
 #include "machine/sim_machine.h"

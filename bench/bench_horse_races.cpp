@@ -5,7 +5,7 @@
 #include "bench/bench_table.h"
 #include "cards/deck.h"
 #include "display/random.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "games/games.h"
 #include "machine/sim_machine.h"
 

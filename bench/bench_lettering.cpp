@@ -5,7 +5,7 @@
 #include <string>
 
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "lettering/gprint.h"
 #include "machine/sim_machine.h"
 
@@ -15,7 +15,7 @@ namespace {
 struct Screen {
   explicit Screen(ScreenMode mode) { SetScreenMode(mode, 0, 0); }
   SimMachine machine;
-  System sys{machine};
+  DisplayState sys{machine};
 };
 
 void BM_GprintPlaceYourBets(benchmark::State& state) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "machine/page_pixels.h"
 #include "machine/sim_machine.h"
 #include "shell/title_sequence.h"
@@ -16,7 +16,7 @@ namespace {
 
 void BM_TitleScreen(benchmark::State& state) {
   SimMachine machine;
-  System sys(machine);
+  DisplayState sys(machine);
   SetScreenMode(Mode640x350, 0, 0);
   for (auto _ : state) {
     ClearScreen();
@@ -28,7 +28,7 @@ BENCHMARK(BM_TitleScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_ShowPage640x480(benchmark::State& state) {
   SimMachine machine;
-  System sys(machine);
+  DisplayState sys(machine);
   SetScreenMode(Mode640x480, 0, 0);
   const ShownPicture pic = VisiblePicture();
   std::vector<uint32_t> out(640 * 480);

@@ -6,7 +6,7 @@
 
 #include "cards/deck.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "machine/sim_machine.h"
 
 namespace quafflin {
@@ -20,7 +20,7 @@ struct BenchTable {
   double VirtualSeconds() { return static_cast<double>(machine.NowCycles()) / kTimerHz; }
 
   SimMachine machine;
-  System sys{machine};
+  DisplayState sys{machine};
   DeckState deck;
 };
 

@@ -9,7 +9,7 @@
 #include "display/keyboard.h"
 #include "display/random.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "games/games.h"
 #include "machine/sim_machine.h"
 

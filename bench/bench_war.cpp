@@ -6,7 +6,7 @@
 #include "cards/deck.h"
 #include "display/random.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "games/games.h"
 #include "games/war.h"
 #include "machine/sim_machine.h"

@@ -5,7 +5,7 @@
 #include "display/errors.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 
 namespace quafflin {
 namespace {
@@ -131,7 +131,7 @@ void DrawCircle(double x, double y, double radius, long long colour,
                 std::optional<double> start_angle, std::optional<double> end_angle,
                 std::optional<double> aspect) {
   const int cx = RoundCoord(x), cy = RoundCoord(y);
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   const int default_scale = d.mode == Mode640x350 ? 187 : 256;
   const CircleShape shape = MakeCircleShape(radius, start_angle, end_angle, aspect, default_scale);
   const int c = ReduceColour(colour);

@@ -1,11 +1,11 @@
 #include "display/clock.h"
 
 #include "display/polling.h"
-#include "display/system.h"
+#include "display/display_state.h"
 
 namespace quafflin {
 
-uint64_t ClockTicksNow() { return ClockTickOf(Sys().machine.NowCycles()) % kClockTicksPerDay; }
+uint64_t ClockTicksNow() { return ClockTickOf(Display().machine.NowCycles()) % kClockTicksPerDay; }
 
 uint32_t HundredthsOfTick(uint64_t ticks) {
   return static_cast<uint32_t>(ClockTickStartCycles(ticks) * 100 / kTimerHz);

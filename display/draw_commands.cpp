@@ -7,7 +7,7 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 
 namespace quafflin {
 namespace {
@@ -270,7 +270,7 @@ DrawPlan PlanDrawCommands(std::string_view text, DrawState& state) {
 }
 
 void DrawCommands(std::string_view text) {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   PageSink sink(ActivePage());
   const bool ok = RunDrawCommands(text, d.draw, sink);
   if (sink.changed()) TouchActivePage();

@@ -2,7 +2,7 @@
 
 #include "display/errors.h"
 #include "display/polling.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "display/trace.h"
 
 namespace quafflin {
@@ -12,7 +12,7 @@ std::string ExtendedKey(int scan_code) {
 }
 
 std::string ReadKey() {
-  auto& s = Sys();
+  auto& s = Display();
   if (s.keys.keys.empty()) {
     PollIdle();
     if (s.keys.keys.empty()) return {};
@@ -29,7 +29,7 @@ std::string ReadKey() {
 }
 
 void SleepSeconds(int n) {
-  auto& s = Sys();
+  auto& s = Display();
   if (n < 0) IllegalFunctionCall();
   PumpMachine();  // keys pressed before the call are waiting keys, not ones that end it
   const uint64_t presses_at_call = s.keys.presses;

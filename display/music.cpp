@@ -9,7 +9,7 @@
 #include "display/music_string.h"
 #include "display/note_queue.h"
 #include "display/polling.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "display/trace.h"
 
 namespace quafflin {
@@ -27,7 +27,7 @@ uint64_t PlayerTickCycle(uint64_t now_cycles, uint32_t ticks_ahead) {
 }
 
 void StartPlayer() {
-  System& s = Sys();
+  DisplayState& s = Display();
   {
     AudioLock lock(s.machine);
     s.player.Start();
@@ -37,7 +37,7 @@ void StartPlayer() {
 
 // Adds one entry, waiting for the player to take one out while the queue is full.
 void Enqueue(const NoteEntry& entry) {
-  System& s = Sys();
+  DisplayState& s = Display();
   for (;;) {
     uint32_t ticks = 0;
     {
@@ -54,7 +54,7 @@ void Enqueue(const NoteEntry& entry) {
 // The foreground wait: while two or more tone entries are still to start, or the sounding
 // entry has two or more ticks left.
 void WaitForLastNote() {
-  System& s = Sys();
+  DisplayState& s = Display();
   for (;;) {
     uint32_t ticks = 0;
     bool woken = false;
@@ -88,7 +88,7 @@ std::string NumberForTrace(double v) {
 }  // namespace
 
 void PlayMusic(std::string_view text) {
-  System& s = Sys();
+  DisplayState& s = Display();
   TraceEvent("music " + QuoteText(text));
   MusicStringReader reader(text, s.music);
   NoteEntry entry;
@@ -98,7 +98,7 @@ void PlayMusic(std::string_view text) {
 }
 
 void SoundTone(double frequency_hz, double duration_ticks) {
-  System& s = Sys();
+  DisplayState& s = Display();
   TraceEvent("tone " + NumberForTrace(frequency_hz) + " " + NumberForTrace(duration_ticks));
   if (!(duration_ticks >= 0 && duration_ticks < kToneTicksLimit)) IllegalFunctionCall();
   if (!std::isfinite(frequency_hz)) IllegalFunctionCall();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 
 namespace quafflin {
 namespace {
@@ -108,7 +108,7 @@ void PaintRegion(double x, double y, long long paint_colour, long long border_co
   SetPenPixel(ix, iy);
   Page& page = ActivePage();
   if (!page.Contains(ix, iy)) return;
-  Sys().screen.draw.draw_colour = paint;
+  Display().screen.draw.draw_colour = paint;
   PaintRegion(page, ix, iy, paint, border);
   TouchActivePage();
 }

@@ -2,12 +2,12 @@
 
 #include "display/keyboard.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 
 namespace quafflin {
 
 bool PumpMachine() {
-  auto& s = Sys();
+  auto& s = Display();
   bool news = false;
   while (auto key = s.machine.TakeKey()) {
     ++s.keys.presses;
@@ -25,7 +25,7 @@ bool PumpMachine() {
 }
 
 void PollIdle(uint64_t wake_cycles) {
-  auto& s = Sys();
+  auto& s = Display();
   if (PumpMachine()) {
     s.poll.quiet_polls = 0;
     return;
@@ -33,10 +33,10 @@ void PollIdle(uint64_t wake_cycles) {
   if (++s.poll.quiet_polls >= 2) s.machine.Idle(wake_cycles);
 }
 
-void NoteProgramWork() { Sys().poll.quiet_polls = 0; }
+void NoteProgramWork() { Display().poll.quiet_polls = 0; }
 
 void WaitStep(uint64_t wake_cycles) {
-  auto& s = Sys();
+  auto& s = Display();
   PumpMachine();
   s.machine.IdleUntil(wake_cycles);
   s.poll.quiet_polls = 0;

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "display/system.h"
+#include "display/display_state.h"
 
 namespace quafflin {
 
 // A full-period generator on 24 bits (multiplier 1 mod 4, odd increment); the program
 // only ever uses the leading bits, as a fraction.
 float RandomUnit() {
-  auto& r = Sys().random;
+  auto& r = Display().random;
   r.state = (r.state * 0x5DEECDu + 0x3C6EF3u) & 0xFFFFFFu;
   return static_cast<float>(r.state) / 16777216.0f;
 }
@@ -22,7 +22,7 @@ void SeedRandom(double seed) {
   bits ^= bits >> 33;
   bits *= 0xFF51AFD7ED558CCDULL;
   bits ^= bits >> 29;
-  Sys().random.state = static_cast<uint32_t>(bits) & 0xFFFFFFu;
+  Display().random.state = static_cast<uint32_t>(bits) & 0xFFFFFFu;
 }
 
 }  // namespace quafflin

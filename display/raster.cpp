@@ -6,7 +6,7 @@
 
 #include "display/errors.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 
 namespace quafflin {
 namespace {
@@ -197,7 +197,7 @@ void TwoPointOperation(Core core, double x1, double y1, double x2, double y2, lo
   const int ix1 = RoundCoord(x1), iy1 = RoundCoord(y1);
   const int ix2 = RoundCoord(x2), iy2 = RoundCoord(y2);
   const int c = ReduceColour(colour);
-  Sys().screen.draw.draw_colour = c;
+  Display().screen.draw.draw_colour = c;
   core(ActivePage(), ix1, iy1, ix2, iy2, c);
   SetPenPixel(ix2, iy2);
   TouchActivePage();
@@ -223,7 +223,7 @@ void FillBox(double x1, double y1, double x2, double y2, long long colour) {
 void SetPixel(double x, double y, long long colour) {
   const int ix = RoundCoord(x), iy = RoundCoord(y);
   const int c = ReduceColour(colour);
-  Sys().screen.draw.draw_colour = c;
+  Display().screen.draw.draw_colour = c;
   SetPixel(ActivePage(), ix, iy, c);
   SetPenPixel(ix, iy);
   TouchActivePage();

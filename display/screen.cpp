@@ -7,7 +7,7 @@
 #include "display/draw_commands.h"
 #include "display/errors.h"
 #include "display/glyphs.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "display/trace.h"
 
 namespace quafflin {
@@ -31,12 +31,12 @@ void LoadDefaultPalette(ScreenState& d) {
 }
 
 void CheckPage(int page) {
-  const auto& d = Sys().screen;
+  const auto& d = Display().screen;
   if (page < 0 || page > LastPage(d.mode)) IllegalFunctionCall();
 }
 
 TextCursor& Cursor() {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   return d.cursors[d.active_page];
 }
 
@@ -45,7 +45,7 @@ int WindowBottomRow(ScreenMode mode) { return TextRows(mode) - 1; }
 // A line break: next row, or on the window's bottom row (and on the last row) the window
 // scrolls up by one text row and the cursor stays on its bottom row.
 void LineBreak() {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   auto& c = Cursor();
   c.column = 1;
   const int bottom = WindowBottomRow(d.mode);
@@ -64,7 +64,7 @@ void LineBreak() {
 }
 
 void DrawGlyph(unsigned char ch, int row, int column) {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   Page& p = ActivePage();
   const int h = CellHeight(d.mode);
   const uint8_t* glyph = d.mode == Mode640x480 ? kGlyphs8x16[ch] : kGlyphs8x14[ch];
@@ -99,26 +99,26 @@ int CellHeight(ScreenMode mode) { return mode == Mode640x480 ? 16 : 14; }
 int LastPage(ScreenMode mode) { return mode == Mode640x350 ? 1 : 0; }
 
 Page& ActivePage() {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   return d.pages[d.active_page];
 }
 
 void TouchActivePage() {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   if (d.active_page == d.visible_page) ++d.shown_version;
 }
 
 void SetPenPixel(int x, int y) {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   d.draw.pen_x_fix = 256LL * x + 128;
   d.draw.pen_y_fix = 256LL * y + 128;
 }
 
-int PenX() { return static_cast<int>(Sys().screen.draw.PenX()); }
-int PenY() { return static_cast<int>(Sys().screen.draw.PenY()); }
+int PenX() { return static_cast<int>(Display().screen.draw.PenX()); }
+int PenY() { return static_cast<int>(Display().screen.draw.PenY()); }
 
 void ResetDrawState() {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   const Page& p = ActivePage();
   d.draw = DrawStateAt(p.width / 2, p.height / 2, d.draw.draw_colour, ModeAspect(d.mode));
 }
@@ -134,7 +134,7 @@ uint32_t PaletteRgb(ScreenMode mode, uint32_t v) {
 }
 
 ShownPicture VisiblePicture() {
-  const auto& d = Sys().screen;
+  const auto& d = Display().screen;
   ShownPicture pic;
   pic.version = d.shown_version;
   for (int i = 0; i < 16; ++i) pic.rgb[i] = PaletteRgb(d.mode, d.palette[i]);
@@ -148,7 +148,7 @@ ShownPicture VisiblePicture() {
 }
 
 void SetScreenMode(ScreenMode mode, int active_page, int visible_page) {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   if (active_page < 0 || active_page > LastPage(mode) || visible_page < 0 ||
       visible_page > LastPage(mode)) {
     IllegalFunctionCall();
@@ -178,7 +178,7 @@ void SetScreenMode(ScreenMode mode, int active_page, int visible_page) {
 }
 
 void ClearScreen() {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   Page& p = ActivePage();
   std::fill(p.pixels.begin(), p.pixels.end(), uint8_t{0});
   Cursor() = TextCursor{};
@@ -189,7 +189,7 @@ void ClearScreen() {
 }
 
 void SetPalette(int colour_number, long long value) {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   if (colour_number < 0 || colour_number > 15 || value < 0) IllegalFunctionCall();
   if (d.mode == Mode640x480 ? (value & ~0x3F3F3FLL) != 0 : value > 63) IllegalFunctionCall();
   d.palette[colour_number] = static_cast<uint32_t>(value);
@@ -198,7 +198,7 @@ void SetPalette(int colour_number, long long value) {
 }
 
 void ResetPalette() {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   LoadDefaultPalette(d);
   ++d.shown_version;
   TraceEvent("palette reset");
@@ -206,17 +206,17 @@ void ResetPalette() {
 
 void SetTextColour(int colour) {
   if (colour < 0 || colour > 15) IllegalFunctionCall();
-  Sys().screen.text_colour = colour;
+  Display().screen.text_colour = colour;
 }
 
 void LocateCursor(int row, int column) {
-  const auto& d = Sys().screen;
+  const auto& d = Display().screen;
   if (row < 1 || row > TextRows(d.mode) || column < 1 || column > 80) IllegalFunctionCall();
   Cursor() = TextCursor{row, column};
 }
 
 void PrintText(std::string_view text, bool line_break) {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   auto& c = Cursor();
   if (static_cast<int>(text.size()) > 81 - c.column && c.column != 1) LineBreak();
   bool first = true;
@@ -235,7 +235,7 @@ void PrintText(std::string_view text, bool line_break) {
 }
 
 void CopyPage(int source_page, int destination_page) {
-  auto& d = Sys().screen;
+  auto& d = Display().screen;
   CheckPage(source_page);
   CheckPage(destination_page);
   if (source_page != destination_page) {

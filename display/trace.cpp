@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "display/system.h"
+#include "display/display_state.h"
 
 namespace quafflin {
 
-bool Tracing() { return HaveSystem() && Sys().machine.Tracing(); }
+bool Tracing() { return HaveDisplay() && Display().machine.Tracing(); }
 
 void TraceEvent(const std::string& event) {
-  if (Tracing()) Sys().machine.Trace(event);
+  if (Tracing()) Display().machine.Trace(event);
 }
 
 std::string QuoteText(std::string_view text) {

@@ -11,7 +11,7 @@
 #include "display/draw_commands.h"
 #include "display/errors.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "machine/sim_machine.h"
 
 namespace {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (ScreenMode mode : {Mode640x350, Mode640x480}) {
     SimMachine machine;
-    System sys(machine);
+    DisplayState sys(machine);
     SetScreenMode(mode, mode == Mode640x350 ? 1 : 0, 0);
     Run(text);
     Run(text);

@@ -4,7 +4,7 @@
 
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "lettering/glyph_table.h"
 
 namespace quafflin {
@@ -71,7 +71,7 @@ void GPRINT(double x, double y, std::string_view text, long long colour) {
   }
 
   if (drew) {
-    Sys().screen.draw.draw_colour = ink;
+    Display().screen.draw.draw_colour = ink;
     SetPenPixel(last_x, last_y);
     TouchActivePage();
   }

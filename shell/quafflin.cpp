@@ -9,7 +9,7 @@
 #include "display/random.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "shell/main_menu.h"
 #include "shell/title_sequence.h"
 
@@ -26,7 +26,7 @@ void QUAFFLIN(const RunOptions& options) {
 int RunQuafflin(Machine& machine, const RunOptions& options) {
   int status = 0;
   {
-    System system(machine);
+    DisplayState system(machine);
     DeckState deck;
     try {
       if (options.main_module) {

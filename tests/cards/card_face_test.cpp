@@ -61,7 +61,7 @@ class CardFaceTest : public ShellTest {
 
 // What a label looks like on the grey face, lettered on its own.
 std::string LabelArt(const std::string& label, int colour, int width) {
-  Page& page = Sys().screen.pages[Sys().screen.active_page];
+  Page& page = Display().screen.pages[Display().screen.active_page];
   const Page saved = page;
   FillBox(0, 0, 20, 20, 7);
   GPRINT(0, 0, label, colour);

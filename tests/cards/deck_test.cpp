@@ -102,7 +102,7 @@ TEST_F(DelayTest, ZeroReturnsAtOnce) {
 
 TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
   TestMachine machine(ClockTickStartCycles(StartTickOf(86399.95)));
-  System sys(machine);
+  DisplayState sys(machine);
   const float start = ClockSeconds();
   ASSERT_GT(start, 86399.9f);
   const uint64_t begin = machine.NowCycles();
@@ -117,7 +117,7 @@ TEST(DelayAcrossMidnight, EndsAfterTheClockWentBackToZero) {
 // operations stop with a message (not a program error that the run would report as its own).
 TEST(DeckState, DeckOperationsNeedADeckStateInUse) {
   SimMachine machine;
-  System sys(machine);
+  DisplayState sys(machine);
   EXPECT_THROW(ResetDeck(), std::logic_error);
   EXPECT_THROW(DealCard(), std::logic_error);
   EXPECT_THROW(IsDealt(1), std::logic_error);

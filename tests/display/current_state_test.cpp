@@ -1,6 +1,6 @@
 // Exactly one display state at a time, checked in every build: a second one or none at all is
 // a fault of the caller that stops with a message instead of acting on the wrong state.
-#include "display/system.h"
+#include "display/display_state.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +15,26 @@ namespace {
 TEST(CurrentState, ASecondStateIsRefusedAndTheFirstStaysInUse) {
   SimMachine first_machine;
   SimMachine second_machine;
-  System first(first_machine);
-  EXPECT_THROW(System second(second_machine), std::logic_error);
-  ASSERT_TRUE(HaveSystem());
-  EXPECT_EQ(&Sys(), &first);
+  DisplayState first(first_machine);
+  EXPECT_THROW(DisplayState second(second_machine), std::logic_error);
+  ASSERT_TRUE(HaveDisplay());
+  EXPECT_EQ(&Display(), &first);
   SetTextColour(3);  // still acts on the first state
   EXPECT_EQ(first.screen.text_colour, 3);
 }
 
 TEST(CurrentState, NoStateInUseIsAFaultNotACrash) {
-  ASSERT_FALSE(HaveSystem());
-  EXPECT_THROW(Sys(), std::logic_error);
+  ASSERT_FALSE(HaveDisplay());
+  EXPECT_THROW(Display(), std::logic_error);
   EXPECT_THROW(SetTextColour(3), std::logic_error);
 }
 
 TEST(CurrentState, AStateCanFollowOneThatEnded) {
   SimMachine machine;
-  { System first(machine); }
-  EXPECT_FALSE(HaveSystem());
-  System second(machine);
-  EXPECT_EQ(&Sys(), &second);
+  { DisplayState first(machine); }
+  EXPECT_FALSE(HaveDisplay());
+  DisplayState second(machine);
+  EXPECT_EQ(&Display(), &second);
 }
 
 }  // namespace

@@ -81,13 +81,13 @@ TEST_F(KeysTest, ReadingsTenMillisecondsApartAreEqualWithinATick) {
 
 TEST(Clock, NoonReadsTwelveHours) {
   TestMachine machine(ClockTickStartCycles(StartTickOf(12 * 3600)));
-  System sys(machine);
+  DisplayState sys(machine);
   EXPECT_NEAR(ClockSeconds(), 43200.0f, 0.06f);
 }
 
 TEST(Clock, WrapsAtMidnight) {
   TestMachine machine(ClockTickStartCycles(StartTickOf(86399.80)));
-  System sys(machine);
+  DisplayState sys(machine);
   EXPECT_GT(ClockSeconds(), 86399.7f);
   machine.AdvanceTo(machine.NowCycles() + 10 * kCyclesPerClockTick);
   EXPECT_LT(ClockSeconds(), 1.0f);

@@ -15,7 +15,7 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "display/trace.h"
 #include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"

@@ -126,13 +126,13 @@ class PowerHourTest : public ShellTest {
 
   void OnEvent(const TracedEvent& e) {
     if (e.text == "mode 640x480 0 0") {
-      default_palette = Sys().screen.palette;
+      default_palette = Display().screen.palette;
       grid_cycle = e.cycle;
       PressKeysOf(1, false, e.cycle);
       // The grid is drawn at once; it is looked at as soon as the first wait runs.
       machine.At(e.cycle + 1, [this] {
         grid = VisiblePage();
-        beer_value = Sys().screen.palette[14];
+        beer_value = Display().screen.palette[14];
       });
     } else if (e.text == kDrinkPrint) {
       ++drinks;
@@ -147,7 +147,7 @@ class PowerHourTest : public ShellTest {
     } else if (e.text == "palette reset" && grid_cycle != 0 && !game_over) {
       game_over = true;
       last_picture = VisiblePage();
-      reset_palette = Sys().screen.palette;
+      reset_palette = Display().screen.palette;
     } else if (e.text == kMenuMode && game_over && !left) {
       // The menu is back: leave through "EXIT".
       left = true;

@@ -12,7 +12,7 @@
 
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "lettering/glyph_table.h"
 #include "tools/png_writer.h"
 #include "tests/display/draw_test_support.h"

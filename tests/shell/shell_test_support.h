@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/screen.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "tests/support/sim_fixture.h"
 
 namespace quafflin {
@@ -94,7 +94,7 @@ inline std::vector<std::string> StrayPixels(const Page& page, int colour, std::v
 }
 
 inline const Page& VisiblePage() {
-  const auto& d = Sys().screen;
+  const auto& d = Display().screen;
   return d.pages[d.visible_page];
 }
 

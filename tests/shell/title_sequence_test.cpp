@@ -155,9 +155,9 @@ TEST_F(TitleSequenceTest, TitleScreenShowsBottleDeckAndTexts) {
   PressAt(0, "x");
   RunTitle();
   const Page& shown = VisiblePage();
-  EXPECT_EQ(Sys().screen.active_page, 0);
-  EXPECT_EQ(Sys().screen.visible_page, 0);
-  EXPECT_EQ(Sys().screen.text_colour, 15);
+  EXPECT_EQ(Display().screen.active_page, 0);
+  EXPECT_EQ(Display().screen.visible_page, 0);
+  EXPECT_EQ(Display().screen.text_colour, 15);
 
   const auto prints = Events("print ");
   ASSERT_GE(prints.size(), 6u);

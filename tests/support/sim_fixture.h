@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cards/deck.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "machine/sim_machine.h"
 #include "tools/sim_runner.h"
 
@@ -39,7 +39,7 @@ class SimTest : public ::testing::Test {
   void LimitVirtualTime(double seconds) { machine.LimitVirtualTime(seconds); }
 
   TestMachine machine;
-  System sys{machine};
+  DisplayState sys{machine};
   DeckState deck;
 
   uint64_t Elapsed() const { return const_cast<TestMachine&>(machine).NowCycles() - kNoonCycles; }

@@ -19,7 +19,7 @@
 
 #include "display/keyboard.h"
 #include "display/music.h"
-#include "display/system.h"
+#include "display/display_state.h"
 #include "machine/sim_machine.h"
 #include "tests/support/test_files.h"
 #include "tools/sim_script.h"
@@ -313,7 +313,7 @@ TEST_F(SimRunnerRefusesTest, AWrittenTraceIsWholeAndAShotBeforeTheEndIsTaken) {
 TEST(SimMachineSpeakerLog, KeptOnlyWhenAsked) {
   for (bool keep : {true, false}) {
     SimMachine machine(0);
-    System sys(machine);
+    DisplayState sys(machine);
     machine.KeepSpeakerLog(keep);
     SoundTone(440, 2);
     machine.AdvanceTo(kTimerHz);

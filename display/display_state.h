@@ -15,11 +15,11 @@
 
 namespace quafflin {
 
-struct System : CurrentState<System> {
+struct DisplayState : CurrentState<DisplayState> {
   static constexpr const char* kStateName = "display state";
 
-  explicit System(Machine& m);
-  ~System();
+  explicit DisplayState(Machine& m);
+  ~DisplayState();
 
   Machine& machine;
   ScreenState screen;
@@ -30,9 +30,9 @@ struct System : CurrentState<System> {
   NotePlayer player;
 };
 
-// The state in use. Only one exists at a time: System's constructor makes it current and
+// The state in use. Only one exists at a time: DisplayState's constructor makes it current and
 // its destructor clears it; asking with none in use throws std::logic_error.
-inline System& Sys() { return System::Current(); }
-inline bool HaveSystem() { return System::Exists(); }
+inline DisplayState& Display() { return DisplayState::Current(); }
+inline bool HaveDisplay() { return DisplayState::Exists(); }
 
 }  // namespace quafflin
