@@ -30,7 +30,7 @@ void PollIdle(uint64_t wake_cycles) {
     s.poll.quiet_polls = 0;
     return;
   }
-  if (++s.poll.quiet_polls >= 2) s.machine.Idle(wake_cycles);
+  if (++s.poll.quiet_polls >= 2) s.machine.IdleToNextTick(wake_cycles);
 }
 
 void NoteProgramWork() { Display().poll.quiet_polls = 0; }
@@ -38,7 +38,7 @@ void NoteProgramWork() { Display().poll.quiet_polls = 0; }
 void WaitStep(uint64_t wake_cycles) {
   auto& s = Display();
   PumpMachine();
-  s.machine.IdleUntil(wake_cycles);
+  s.machine.IdleToMoment(wake_cycles);
   s.poll.quiet_polls = 0;
 }
 

@@ -75,12 +75,12 @@ class Machine {
   // Blocks until the next clock tick, the next key press or the cycle `wake_cycles`,
   // whichever comes first (an earlier return is allowed). Called by a polling loop that
   // has found nothing new, so that waiting does not burn a core.
-  virtual void Idle(uint64_t wake_cycles) = 0;
-  // Like Idle, for a wait that looks at nothing but its own moment and the keys (a pause, a
+  virtual void IdleToNextTick(uint64_t wake_cycles) = 0;
+  // Like IdleToNextTick, for a wait that looks at nothing but its own moment and the keys (a pause, a
   // tune's end): it may sleep through the clock's ticks to `wake_cycles` or the next key
   // press (an earlier return is allowed). A machine for which each wake costs something, as
   // a real one does, waits the stretch in one go.
-  virtual void IdleUntil(uint64_t wake_cycles) { Idle(wake_cycles); }
+  virtual void IdleToMoment(uint64_t wake_cycles) { IdleToNextTick(wake_cycles); }
 
   // Presents the picture if its version differs from the one shown; may be called often.
   virtual void Show(const ShownPicture& picture) = 0;

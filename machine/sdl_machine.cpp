@@ -950,9 +950,9 @@ std::optional<std::string> SdlMachine::TakeKey() {
   return key;
 }
 
-void SdlMachine::Idle(uint64_t wake_cycles) { impl_->Wait(wake_cycles, true); }
+void SdlMachine::IdleToNextTick(uint64_t wake_cycles) { impl_->Wait(wake_cycles, true); }
 
-void SdlMachine::IdleUntil(uint64_t wake_cycles) { impl_->Wait(wake_cycles, false); }
+void SdlMachine::IdleToMoment(uint64_t wake_cycles) { impl_->Wait(wake_cycles, false); }
 
 // Sleeps to the moment, the next clock tick when `to_tick`, or the next key press, taking in
 // window events as they come and presenting pictures when due.

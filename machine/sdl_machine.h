@@ -28,8 +28,8 @@ class SdlMachine : public Machine {
 
   uint64_t NowCycles() override;
   std::optional<std::string> TakeKey() override;
-  void Idle(uint64_t wake_cycles) override;
-  void IdleUntil(uint64_t wake_cycles) override;
+  void IdleToNextTick(uint64_t wake_cycles) override;
+  void IdleToMoment(uint64_t wake_cycles) override;
   void Show(const ShownPicture& picture) override;
   void AttachPlayer(TonePlayer* player) override;
   void WakePlayer() override;

@@ -47,7 +47,7 @@ void SimMachine::AdvanceTo(uint64_t cycle) {
   RunDueActions();
 }
 
-void SimMachine::Idle(uint64_t wake_cycles) {
+void SimMachine::IdleToNextTick(uint64_t wake_cycles) {
   uint64_t target = NextClockTickCycles(now_);
   target = std::min(target, std::max(wake_cycles, now_ + 1));
   if (!keys_.empty()) target = std::min(target, std::max(keys_.begin()->first, now_ + 1));

@@ -2,7 +2,7 @@
 // The simulated machine: virtual time that passes only while the program polls or waits,
 // keys pressed at scripted moments, and a record of what the speaker played.
 //
-// A polling loop that keeps finding nothing new calls Idle, which jumps straight to the next
+// A polling loop that keeps finding nothing new calls IdleToNextTick, which jumps straight to the next
 // moment at which anything can change: a clock tick, the caller's wake-up, or a scheduled
 // event. The note player ticks on the way, every 2048 cycles while it runs.
 
@@ -19,12 +19,12 @@
 
 namespace quafflin {
 
-// Thrown from Idle when the run reaches its end time; the runner catches it.
+// Thrown from IdleToNextTick when the run reaches its end time; the runner catches it.
 struct SimTimeUp {
   bool limit_reached = false;  // true when the virtual-time limit, not the script, ended it
 };
 
-// Thrown from Idle when virtual time would pass the limit a test set: a wait that never
+// Thrown from IdleToNextTick when virtual time would pass the limit a test set: a wait that never
 // ends fails its test instead of running for ever. Nothing in the program catches it.
 struct SimTimeLimitExceeded : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -42,7 +42,7 @@ class SimMachine : public Machine {
 
   uint64_t NowCycles() override { return now_; }
   std::optional<std::string> TakeKey() override;
-  void Idle(uint64_t wake_cycles) override;
+  void IdleToNextTick(uint64_t wake_cycles) override;
   // Shots read the visible page themselves, at the moment they are due.
   void Show(const ShownPicture&) override {}
   void AttachPlayer(TonePlayer* player) override { player_.Attach(player); }
@@ -56,9 +56,9 @@ class SimMachine : public Machine {
   void PressKey(std::string key_text) { PressKeyAt(now_, std::move(key_text)); }
   // Runs `action` when virtual time reaches `cycle`, before keys due at the same moment.
   void At(uint64_t cycle, std::function<void()> action);
-  // Idle throws SimTimeUp when time would pass `cycle`.
+  // IdleToNextTick throws SimTimeUp when time would pass `cycle`.
   void StopAt(uint64_t cycle, bool limit) { stop_cycle_ = cycle; stop_is_limit_ = limit; }
-  // Idle throws SimTimeLimitExceeded when time would pass `cycle`.
+  // IdleToNextTick throws SimTimeLimitExceeded when time would pass `cycle`.
   void LimitTime(uint64_t cycle) { limit_cycle_ = cycle; }
   // Lets virtual time pass up to `cycle` outside of any program call (ticks the player).
   void AdvanceTo(uint64_t cycle);

@@ -325,7 +325,7 @@ std::optional<std::string> WebMachine::TakeKey() {
   return key;
 }
 
-void WebMachine::Idle(uint64_t wake_cycles) {
+void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
   Impl& m = *impl_;
   m.TickPlayer();
   uint64_t now = m.Now();

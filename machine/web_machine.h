@@ -21,7 +21,7 @@ class WebMachine : public Machine {
 
   uint64_t NowCycles() override;
   std::optional<std::string> TakeKey() override;
-  void Idle(uint64_t wake_cycles) override;
+  void IdleToNextTick(uint64_t wake_cycles) override;
   void Show(const ShownPicture& picture) override;
   void AttachPlayer(TonePlayer* player) override;
   void WakePlayer() override;

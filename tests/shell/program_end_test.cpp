@@ -53,7 +53,7 @@ TEST(ProgramEnd, AProgrammingErrorEndsTheRunWithStatus1AndItsMessage) {
 // The real machine throws this from any wait once its window is closed.
 class ClosingMachine : public RecordingMachine {
  public:
-  void Idle(uint64_t) override { throw QuitRequest{}; }
+  void IdleToNextTick(uint64_t) override { throw QuitRequest{}; }
 };
 
 TEST(ProgramEnd, AClosedWindowEndsTheRunAtOnceWithStatus0) {
