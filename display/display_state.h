@@ -27,7 +27,7 @@ struct DisplayState : CurrentState<DisplayState> {
   PollState poll;
   RandomState random;
   MusicSettings music;
-  NotePlayer player;
+  NoteQueuePlayer player;
 };
 
 // The state in use. Only one exists at a time: DisplayState's constructor makes it current and

@@ -8,7 +8,7 @@ uint32_t EntryTicks(uint16_t units) {
   return std::min<uint32_t>(uint32_t{units} + units / 2, kMaxEntryTicks);
 }
 
-bool NotePlayer::TryAdd(const NoteEntry& entry) {
+bool NoteQueuePlayer::TryAdd(const NoteEntry& entry) {
   if (Full()) return false;
   ring_[(head_ + count_) % kQueueEntries] = entry;
   ++count_;
@@ -16,11 +16,11 @@ bool NotePlayer::TryAdd(const NoteEntry& entry) {
   return true;
 }
 
-void NotePlayer::Start() {
+void NoteQueuePlayer::Start() {
   if (!running_ && count_ > 0) running_ = true;
 }
 
-void NotePlayer::StopAll() {
+void NoteQueuePlayer::StopAll() {
   head_ = 0;
   count_ = 0;
   pending_ = 0;
@@ -29,14 +29,14 @@ void NotePlayer::StopAll() {
   running_ = false;
 }
 
-void NotePlayer::Tick() {
+void NoteQueuePlayer::Tick() {
   if (!running_) return;
   // The entry ends on the tick its count reaches 0, and the next one starts on that tick.
   if (remaining_ > 0 && --remaining_ > 0) return;
   TakeNext();
 }
 
-void NotePlayer::TakeNext() {
+void NoteQueuePlayer::TakeNext() {
   if (count_ == 0) {
     running_ = false;
     speaker_hz_ = 0;

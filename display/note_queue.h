@@ -28,7 +28,7 @@ inline constexpr uint32_t kMaxEntryTicks = 65535;
 // Player ticks an entry of `units` sounds for.
 uint32_t EntryTicks(uint16_t units);
 
-class NotePlayer : public TonePlayer {
+class NoteQueuePlayer : public NotePlayer {
  public:
   // --- the program's side ---------------------------------------------------------------
   // Adds an entry at the end; false, and nothing added, when the queue is full.

@@ -35,11 +35,11 @@ constexpr uint64_t NextPlayerTickCycles(uint64_t cycles) {
 struct QuitRequest {};
 
 // The note player as the machine sees it: ticked 1193182/2048 times a second while it
-// runs, on the machine's clock (see PlayerClock): in real time on the real machine, in
+// runs, on the machine's clock (see NotePlayerClock): in real time on the real machine, in
 // virtual time on the simulated one. Every call is made with the audio lock held.
-class TonePlayer {
+class NotePlayer {
  public:
-  virtual ~TonePlayer() = default;
+  virtual ~NotePlayer() = default;
   virtual bool Running() const = 0;
   // One player tick: count down the sounding entry and take the next one when it ends.
   virtual void Tick() = 0;
@@ -86,7 +86,7 @@ class Machine {
   virtual void Show(const ShownPicture& picture) = 0;
 
   // The note player to drive, set once when the program starts.
-  virtual void AttachPlayer(TonePlayer* player) = 0;
+  virtual void AttachPlayer(NotePlayer* player) = 0;
   // Makes sure the attached player ticks from now on (it stops by itself when it runs dry).
   virtual void WakePlayer() = 0;
   // Excludes the player's tick while the program changes the queue or reads its counters.

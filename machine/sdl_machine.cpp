@@ -25,7 +25,7 @@
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
 #include "machine/pulse_output.h"
-#include "machine/player_clock.h"
+#include "machine/note_player_clock.h"
 #include "machine/sdl_keys.h"
 #include "machine/synth.h"
 
@@ -142,7 +142,7 @@ struct SoundState {
 
   const MachineClock clock;
   std::mutex mutex;
-  PlayerClock player;
+  NotePlayerClock player;
   std::deque<SpeakerChange> timeline;  // changes for the device still to render
   bool device_listens = false;         // while no device renders, changes are not kept
   uint64_t silent_since = 0;           // the cycle the speaker fell silent; UINT64_MAX while sounding
@@ -995,7 +995,7 @@ void SdlMachine::Show(const ShownPicture& picture) {
   m.PresentIfDue();
 }
 
-void SdlMachine::AttachPlayer(TonePlayer* player) {
+void SdlMachine::AttachPlayer(NotePlayer* player) {
   Impl& m = *impl_;
   std::lock_guard<std::mutex> lock(m.sound->mutex);
   m.sound->player.Attach(player);

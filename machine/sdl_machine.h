@@ -31,7 +31,7 @@ class SdlMachine : public Machine {
   void IdleToNextTick(uint64_t wake_cycles) override;
   void IdleToMoment(uint64_t wake_cycles) override;
   void Show(const ShownPicture& picture) override;
-  void AttachPlayer(TonePlayer* player) override;
+  void AttachPlayer(NotePlayer* player) override;
   void WakePlayer() override;
   void LockAudio() override;
   void UnlockAudio() override;

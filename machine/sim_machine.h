@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "machine/player_clock.h"
+#include "machine/note_player_clock.h"
 
 namespace quafflin {
 
@@ -45,7 +45,7 @@ class SimMachine : public Machine {
   void IdleToNextTick(uint64_t wake_cycles) override;
   // Shots read the visible page themselves, at the moment they are due.
   void Show(const ShownPicture&) override {}
-  void AttachPlayer(TonePlayer* player) override { player_.Attach(player); }
+  void AttachPlayer(NotePlayer* player) override { player_.Attach(player); }
   void WakePlayer() override;
   void Trace(std::string_view event) override;
   bool Tracing() const override { return static_cast<bool>(trace_); }
@@ -78,7 +78,7 @@ class SimMachine : public Machine {
   uint64_t stop_cycle_ = UINT64_MAX;
   bool stop_is_limit_ = false;
   uint64_t limit_cycle_ = UINT64_MAX;
-  PlayerClock player_;
+  NotePlayerClock player_;
   std::multimap<uint64_t, std::string> keys_;                  // by the cycle they are pressed
   std::multimap<uint64_t, std::function<void()>> actions_;     // by the cycle they run
   std::vector<SpeakerChange> speaker_log_;

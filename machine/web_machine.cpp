@@ -10,7 +10,7 @@
 
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
-#include "machine/player_clock.h"
+#include "machine/note_player_clock.h"
 #include "machine/sim_machine.h"  // SpeakerChange
 #include "machine/synth.h"
 #include "machine/web_keys.h"
@@ -103,7 +103,7 @@ struct WebMachine::Impl {
   bool present_pending = true;
   uint64_t next_present_cycles = 0;
 
-  PlayerClock player;
+  NotePlayerClock player;
   bool player_news = false;  // an entry started or the player stopped since the last look
 
   // Sound: the speaker's changes since the last piece the page played, rendered a piece at a
@@ -347,7 +347,7 @@ void WebMachine::Show(const ShownPicture& picture) {
   m.PresentIfDue();
 }
 
-void WebMachine::AttachPlayer(TonePlayer* player) { impl_->player.Attach(player); }
+void WebMachine::AttachPlayer(NotePlayer* player) { impl_->player.Attach(player); }
 
 void WebMachine::WakePlayer() {
   Impl& m = *impl_;

@@ -23,7 +23,7 @@ class WebMachine : public Machine {
   std::optional<std::string> TakeKey() override;
   void IdleToNextTick(uint64_t wake_cycles) override;
   void Show(const ShownPicture& picture) override;
-  void AttachPlayer(TonePlayer* player) override;
+  void AttachPlayer(NotePlayer* player) override;
   void WakePlayer() override;
   void LockAudio() override;
   void ReportFatal(std::string_view message) override;

@@ -18,7 +18,7 @@ struct Step {
   int pending;
 };
 
-std::vector<Step> RunDry(NotePlayer& p, int max_ticks = 100000) {
+std::vector<Step> RunDry(NoteQueuePlayer& p, int max_ticks = 100000) {
   std::vector<Step> steps;
   for (int i = 0; i < max_ticks && p.Running(); ++i) {
     p.Tick();
@@ -28,7 +28,7 @@ std::vector<Step> RunDry(NotePlayer& p, int max_ticks = 100000) {
 }
 
 TEST(NoteQueueTest, HoldsThirtyEightEntries) {
-  NotePlayer p;
+  NoteQueuePlayer p;
   for (int i = 0; i < 38; ++i) ASSERT_TRUE(p.TryAdd(Gap(1))) << i;
   EXPECT_TRUE(p.Full());
   EXPECT_FALSE(p.TryAdd(Tone(10, 500)));
@@ -50,7 +50,7 @@ TEST(NoteQueueTest, EntriesSoundForUnitsAndAHalf) {
 }
 
 TEST(NoteQueueTest, ThePlayerCountsDownAndTakesTheNextEntryOnTheSameTick) {
-  NotePlayer p;
+  NoteQueuePlayer p;
   p.TryAdd(Tone(2, 500));  // 3 ticks
   p.TryAdd(Gap(1));        // 1 tick
   p.TryAdd(Tone(1, 900));  // 1 tick
@@ -73,7 +73,7 @@ TEST(NoteQueueTest, ThePlayerCountsDownAndTakesTheNextEntryOnTheSameTick) {
 }
 
 TEST(NoteQueueTest, AnEntryOfNoTicksStillTakesOne) {
-  NotePlayer p;
+  NoteQueuePlayer p;
   p.TryAdd(Tone(0, 500));
   p.TryAdd(Tone(1, 900));
   p.Start();
@@ -85,13 +85,13 @@ TEST(NoteQueueTest, AnEntryOfNoTicksStillTakesOne) {
 }
 
 TEST(NoteQueueTest, StartWithNothingQueuedStaysStopped) {
-  NotePlayer p;
+  NoteQueuePlayer p;
   p.Start();
   EXPECT_FALSE(p.Running());
 }
 
 TEST(NoteQueueTest, StopAllSilencesAndEmptiesAtOnce) {
-  NotePlayer p;
+  NoteQueuePlayer p;
   for (int i = 0; i < 5; ++i) p.TryAdd(Tone(100, 500));
   p.Start();
   p.Tick();
@@ -110,7 +110,7 @@ TEST(NoteQueueTest, StopAllSilencesAndEmptiesAtOnce) {
 }
 
 TEST(NoteQueueTest, TheRingWrapsWithoutLosingOrder) {
-  NotePlayer p;
+  NoteQueuePlayer p;
   uint16_t next_in = 1, next_out = 1;
   p.Start();
   // Keep the queue near full while the player drains it, well past one lap of the ring.

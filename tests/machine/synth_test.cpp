@@ -13,7 +13,7 @@
 
 #include "display/music.h"
 #include "display/note_queue.h"
-#include "machine/player_clock.h"
+#include "machine/note_player_clock.h"
 #include "machine/synth.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/test_files.h"
@@ -114,7 +114,7 @@ double Rms(const std::vector<int16_t>& s, size_t first, size_t n) {
 
 // Renders a player's queue as the real machine does: the player ticks on the clock (its first
 // tick at frame 0), and the speaker's changes are rendered in callbacks of `chunk` frames.
-std::vector<int16_t> RenderPlayer(NotePlayer& player, size_t frames, int chunk = 512,
+std::vector<int16_t> RenderPlayer(NoteQueuePlayer& player, size_t frames, int chunk = 512,
                                   SpeakerSynth* synth_in = nullptr) {
   SpeakerSynth own;
   SpeakerSynth& synth = synth_in ? *synth_in : own;
@@ -124,7 +124,7 @@ std::vector<int16_t> RenderPlayer(NotePlayer& player, size_t frames, int chunk =
     return static_cast<uint64_t>(static_cast<int64_t>(kCyclesPerPlayerTick) +
                                  frame * static_cast<int64_t>(kTimerHz) / kSampleRate);
   };
-  PlayerClock clock;
+  NotePlayerClock clock;
   clock.Attach(&player);
   clock.Wake(cycle_of(synth.Frame() - 1));
   std::vector<FrameChange> changes;
@@ -144,8 +144,8 @@ std::vector<int16_t> RenderPlayer(NotePlayer& player, size_t frames, int chunk =
   return out;
 }
 
-NotePlayer PlayerWith(std::initializer_list<NoteEntry> entries) {
-  NotePlayer p;
+NoteQueuePlayer PlayerWith(std::initializer_list<NoteEntry> entries) {
+  NoteQueuePlayer p;
   for (const NoteEntry& e : entries) p.TryAdd(e);
   p.Start();
   return p;
@@ -249,7 +249,7 @@ TEST_F(SynthOnSimTest, TheWavFileHoldsTheRenderedSamples) {
 // --- as the audio callback drives it ---------------------------------------------------------
 
 TEST(SpeakerSynthTest, TicksThePlayerAtItsOwnRateAtFractionalFrames) {
-  struct CountingPlayer : TonePlayer {
+  struct CountingPlayer : NotePlayer {
     bool Running() const override { return true; }
     void Tick() override { ++ticks; }
     uint32_t SpeakerHz() const override { return 0; }
@@ -257,7 +257,7 @@ TEST(SpeakerSynthTest, TicksThePlayerAtItsOwnRateAtFractionalFrames) {
     uint32_t RemainingTicks() const override { return 0; }
     int ticks = 0;
   } player;
-  PlayerClock clock;
+  NotePlayerClock clock;
   clock.Attach(&player);
   clock.Wake(0);
   constexpr int kCallbacks = 48000 * 10 / 512;  // about 10 s
@@ -271,7 +271,7 @@ TEST(SpeakerSynthTest, TicksThePlayerAtItsOwnRateAtFractionalFrames) {
 }
 
 TEST(SpeakerSynthTest, ABeepLastsItsTicksAtAThirdOfFullScale) {
-  NotePlayer player = PlayerWith({{NoteEntry::kTone, 66, 500}});  // 99 ticks
+  NoteQueuePlayer player = PlayerWith({{NoteEntry::kTone, 66, 500}});  // 99 ticks
   const std::vector<int16_t> s = RenderPlayer(player, 12000);
   const auto segments = SoundingSegments(s);
   ASSERT_EQ(segments.size(), 1u);
@@ -285,7 +285,7 @@ TEST(SpeakerSynthTest, ABeepLastsItsTicksAtAThirdOfFullScale) {
 }
 
 TEST(SpeakerSynthTest, RestsGapsAndAnIdlePlayerAreSilent) {
-  NotePlayer player = PlayerWith({{NoteEntry::kTone, 100, 0},
+  NoteQueuePlayer player = PlayerWith({{NoteEntry::kTone, 100, 0},
                                   {NoteEntry::kTone, 10, 440},
                                   {NoteEntry::kGap, 100, 0}});
   const std::vector<int16_t> s = RenderPlayer(player, 48000);
@@ -310,7 +310,7 @@ TEST(SpeakerSynthTest, TonesAboveNyquistAreSilent) {
     bool heard;
   } cases[] = {{15000, true}, {23900, false}, {24500, false}, {32767, false}};
   for (const Case& c : cases) {
-    NotePlayer player = PlayerWith({{NoteEntry::kTone, 200, c.hz}});
+    NoteQueuePlayer player = PlayerWith({{NoteEntry::kTone, 200, c.hz}});
     const std::vector<int16_t> s = RenderPlayer(player, 20000);
     if (c.heard) {
       EXPECT_GT(Rms(s, 1000, 10000), 5000) << c.hz;
@@ -323,13 +323,13 @@ TEST(SpeakerSynthTest, TonesAboveNyquistAreSilent) {
 TEST(SpeakerSynthTest, TheCallbackSizeDoesNotChangeTheSound) {
   auto entries = {NoteEntry{NoteEntry::kTone, 30, 1047}, NoteEntry{NoteEntry::kGap, 5, 0},
                   NoteEntry{NoteEntry::kTone, 30, 7902}, NoteEntry{NoteEntry::kTone, 30, 65}};
-  NotePlayer a = PlayerWith(entries);
-  NotePlayer b = PlayerWith(entries);
+  NoteQueuePlayer a = PlayerWith(entries);
+  NoteQueuePlayer b = PlayerWith(entries);
   EXPECT_EQ(RenderPlayer(a, 20000, 512), RenderPlayer(b, 20000, 37));
 }
 
 TEST(SpeakerSynthTest, MutingFadesTheSoundButNotThePlayer) {
-  NotePlayer a = PlayerWith({{NoteEntry::kTone, 400, 500}});  // 600 ticks, about 1 s
+  NoteQueuePlayer a = PlayerWith({{NoteEntry::kTone, 400, 500}});  // 600 ticks, about 1 s
   SpeakerSynth synth;
   std::vector<int16_t> heard = RenderPlayer(a, 10000, 512, &synth);
   synth.SetMuted(true);

@@ -9,10 +9,10 @@
 
 namespace quafflin {
 
-class PlayerClock {
+class NotePlayerClock {
  public:
-  void Attach(TonePlayer* player) { player_ = player; }
-  TonePlayer* Player() const { return player_; }
+  void Attach(NotePlayer* player) { player_ = player; }
+  NotePlayer* Player() const { return player_; }
   bool Ticking() const { return next_tick_ != UINT64_MAX; }
   // The cycle of the next tick, UINT64_MAX while the player is stopped.
   uint64_t NextTick() const { return next_tick_; }
@@ -54,7 +54,7 @@ class PlayerClock {
     speaker(at, hz);
   }
 
-  TonePlayer* player_ = nullptr;
+  NotePlayer* player_ = nullptr;
   uint64_t next_tick_ = UINT64_MAX;
   uint64_t entries_seen_ = 0;
   uint32_t speaker_hz_ = 0;
