@@ -1,0 +1,120 @@
+#include "remote/remote_protocol.h"
+
+#include <array>
+#include <cstdint>
+
+#include "machine/key_codes.h"
+
+namespace quafflin {
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  RemoteKey key;
+};
+constexpr std::array<KeyName, 7> kKeyNames{{
+    {"up", RemoteKey::kUp},
+    {"down", RemoteKey::kDown},
+    {"left", RemoteKey::kLeft},
+    {"right", RemoteKey::kRight},
+    {"enter", RemoteKey::kEnter},
+    {"esc", RemoteKey::kEscape},
+    {"any", RemoteKey::kAny},
+}};
+
+bool AllOf(std::string_view text, bool (*pred)(char)) {
+  for (char c : text) {
+    if (!pred(c)) return false;
+  }
+  return true;
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
+
+ParsedRemoteMessage Refused(RemoteRefusal why) { return {std::nullopt, why}; }
+ParsedRemoteMessage Accepted(RemoteMessage m) { return {std::move(m), RemoteRefusal::kMalformed}; }
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    size_t len = 0;
+    uint32_t cp = 0;
+    if (b < 0x80) { ++i; continue; }
+    if ((b & 0xE0) == 0xC0) { len = 2; cp = b & 0x1F; }
+    else if ((b & 0xF0) == 0xE0) { len = 3; cp = b & 0x0F; }
+    else if ((b & 0xF8) == 0xF0) { len = 4; cp = b & 0x07; }
+    else return false;
+    if (i + len > text.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<uint8_t>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    static constexpr uint32_t kMinForLength[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+ParsedRemoteMessage ParseRemoteMessage(std::string_view text) {
+  if (text.size() > kMaxRemoteMessageBytes) return Refused(RemoteRefusal::kTooLong);
+  if (!IsValidUtf8(text)) return Refused(RemoteRefusal::kNotUtf8);
+  const size_t space = text.find(' ');
+  if (space == std::string_view::npos) return Refused(RemoteRefusal::kMalformed);
+  const std::string_view word = text.substr(0, space);
+  const std::string_view arg = text.substr(space + 1);
+  if (arg.empty() || arg.find(' ') != std::string_view::npos) return Refused(RemoteRefusal::kMalformed);
+
+  if (word == "key") {
+    for (const KeyName& k : kKeyNames) {
+      if (k.name == arg) return Accepted(KeyMessage{k.key});
+    }
+    return Refused(RemoteRefusal::kUnknownKey);
+  }
+  if (word == "join") {
+    if (arg.size() != kJoinCodeDigits || !AllOf(arg, IsDigit)) return Refused(RemoteRefusal::kMalformed);
+    return Accepted(JoinMessage{std::string(arg)});
+  }
+  if (word == "resume") {
+    if (arg.size() != kSessionTokenChars || !AllOf(arg, IsHex)) return Refused(RemoteRefusal::kMalformed);
+    return Accepted(ResumeMessage{std::string(arg)});
+  }
+  if (word == "player") {
+    if (arg.size() > 2 || !AllOf(arg, IsDigit) || arg[0] == '0') return Refused(RemoteRefusal::kMalformed);
+    const int n = arg.size() == 1 ? arg[0] - '0' : (arg[0] - '0') * 10 + (arg[1] - '0');
+    if (n < 1 || n > kMaxRemotePlayer) return Refused(RemoteRefusal::kMalformed);
+    return Accepted(PlayerMessage{n});
+  }
+  return Refused(RemoteRefusal::kMalformed);
+}
+
+std::string RemoteKeyText(RemoteKey key) {
+  auto scan = [](int code) { return std::string{'\0', static_cast<char>(code)}; };
+  switch (key) {
+    case RemoteKey::kUp: return scan(kScanUp);
+    case RemoteKey::kDown: return scan(kScanDown);
+    case RemoteKey::kLeft: return scan(kScanLeft);
+    case RemoteKey::kRight: return scan(kScanRight);
+    case RemoteKey::kEnter: return "\r";
+    case RemoteKey::kEscape: return "\x1b";
+    case RemoteKey::kAny: return " ";
+  }
+  return " ";
+}
+
+const char* RemoteRefusalName(RemoteRefusal refusal) {
+  switch (refusal) {
+    case RemoteRefusal::kTooLong: return "too long";
+    case RemoteRefusal::kNotUtf8: return "not UTF-8";
+    case RemoteRefusal::kMalformed: return "malformed";
+    case RemoteRefusal::kUnknownKey: return "unknown key";
+  }
+  return "malformed";
+}
+
+}  // namespace quafflin

@@ -1,0 +1,49 @@
+#pragma once
+// What a phone and the program say to each other over the remote's WebSocket: short text
+// messages of at most kMaxRemoteMessageBytes bytes of UTF-8, one word and at most one argument.
+//   phone -> program: "join 1234", "resume <token>", "player 3", "key up"
+//   program -> phone: "welcome <token> <player>", "wrong <tries left>", "locked <seconds>",
+//                     "full", "expired", "player <n>"
+// The parser is pure: text in, a message or a refusal out, so a table test and a fuzz target
+// can reach every case without a socket.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quafflin {
+
+inline constexpr size_t kMaxRemoteMessageBytes = 256;
+inline constexpr size_t kJoinCodeDigits = 4;
+inline constexpr size_t kSessionTokenChars = 32;  // 128 random bits in hex
+inline constexpr int kMaxRemotePlayer = 16;
+
+// The keys a phone has: the touch bar's arrows, Enter, Escape and "any key".
+enum class RemoteKey { kUp, kDown, kLeft, kRight, kEnter, kEscape, kAny };
+
+struct JoinMessage { std::string code; };
+struct ResumeMessage { std::string token; };
+struct PlayerMessage { int player = 0; };
+struct KeyMessage { RemoteKey key; };
+using RemoteMessage = std::variant<JoinMessage, ResumeMessage, PlayerMessage, KeyMessage>;
+
+// Why a message was refused; each closes the connection that sent it.
+enum class RemoteRefusal { kTooLong, kNotUtf8, kMalformed, kUnknownKey };
+
+struct ParsedRemoteMessage {
+  std::optional<RemoteMessage> message;  // set when the text is a well-formed message
+  RemoteRefusal refusal = RemoteRefusal::kMalformed;
+};
+
+ParsedRemoteMessage ParseRemoteMessage(std::string_view text);
+
+bool IsValidUtf8(std::string_view text);
+
+// The key text a phone's key puts in the type-ahead buffer: the same as the keyboard's.
+std::string RemoteKeyText(RemoteKey key);
+
+const char* RemoteRefusalName(RemoteRefusal refusal);
+
+}  // namespace quafflin
