@@ -21,9 +21,12 @@ namespace quafflin {
 namespace {
 
 constexpr const char* kRemoteProtocol = "quafflin-remote";
-// Replies a phone has not read yet; past this it has stopped reading and is let go, so a
-// stuck phone never holds the server's memory.
+// Replies waiting for a phone whose socket takes no more: past this it has stopped reading
+// and is let go, so a stuck phone never holds the server's memory.
 constexpr size_t kMaxUnreadReplies = 64;
+// Replies waiting in all, however fast the phone reads: past this a flood's answers are lost
+// (the phone still learns of its keys from the next ones).
+constexpr size_t kMaxQueuedReplies = 1024;
 
 double NowS() {
   using namespace std::chrono;
@@ -134,7 +137,7 @@ struct RemoteServer::Impl {
   static Impl& Of(lws* wsi) { return *static_cast<Impl*>(lws_context_user(lws_get_context(wsi))); }
 
   void Reply(lws* wsi, Phone& phone, std::string text) {
-    if (phone.outbox.size() >= kMaxUnreadReplies) return;
+    if (phone.outbox.size() >= kMaxQueuedReplies) return;
     phone.outbox.push_back(std::move(text));
     lws_callback_on_writable(wsi);
   }
@@ -346,21 +349,24 @@ struct RemoteServer::Impl {
         std::string text;
         text.swap(phone->rx);
         const int r = self.HandleMessage(wsi, *phone, text);
-        if (phone->outbox.size() >= kMaxUnreadReplies) {
+        if (phone->outbox.size() >= kMaxUnreadReplies && lws_send_pipe_choked(wsi)) {
           return self.Refuse(wsi, RemoteCount::kStuckReader, LWS_CLOSE_STATUS_POLICY_VIOLATION, "not reading");
         }
         return r;
       }
       case LWS_CALLBACK_SERVER_WRITEABLE: {
         Phone* phone = *static_cast<Phone**>(user);
-        if (phone == nullptr || phone->outbox.empty()) return 0;
-        std::string frame(LWS_PRE, '\0');
-        frame += phone->outbox.front();
-        phone->outbox.pop_front();
-        const size_t n = frame.size() - LWS_PRE;
-        if (lws_write(wsi, reinterpret_cast<unsigned char*>(frame.data()) + LWS_PRE, n, LWS_WRITE_TEXT) <
-            static_cast<int>(n)) {
-          return -1;
+        if (phone == nullptr) return 0;
+        std::string frame;
+        while (!phone->outbox.empty() && !lws_send_pipe_choked(wsi)) {
+          frame.assign(LWS_PRE, '\0');
+          frame += phone->outbox.front();
+          phone->outbox.pop_front();
+          const size_t n = frame.size() - LWS_PRE;
+          if (lws_write(wsi, reinterpret_cast<unsigned char*>(frame.data()) + LWS_PRE, n, LWS_WRITE_TEXT) <
+              static_cast<int>(n)) {
+            return -1;
+          }
         }
         if (!phone->outbox.empty()) lws_callback_on_writable(wsi);
         return 0;

@@ -1,0 +1,56 @@
+// Random bytes as a phone's message: the parser never crashes, refuses what is too long or not
+// UTF-8, and every message it accepts is written back to exactly the text it came from.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "remote/remote_guard.h"
+#include "remote/remote_protocol.h"
+
+namespace {
+
+const char* KeyName(quafflin::RemoteKey key) {
+  using quafflin::RemoteKey;
+  switch (key) {
+    case RemoteKey::kUp: return "up";
+    case RemoteKey::kDown: return "down";
+    case RemoteKey::kLeft: return "left";
+    case RemoteKey::kRight: return "right";
+    case RemoteKey::kEnter: return "enter";
+    case RemoteKey::kEscape: return "esc";
+    case RemoteKey::kAny: return "any";
+  }
+  std::abort();
+}
+
+std::string Text(const quafflin::RemoteMessage& m) {
+  using namespace quafflin;
+  if (const auto* k = std::get_if<KeyMessage>(&m)) return std::string("key ") + KeyName(k->key);
+  if (const auto* j = std::get_if<JoinMessage>(&m)) return "join " + j->code;
+  if (const auto* r = std::get_if<ResumeMessage>(&m)) return "resume " + r->token;
+  if (const auto* p = std::get_if<PlayerMessage>(&m)) return "player " + std::to_string(p->player);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quafflin;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const ParsedRemoteMessage parsed = ParseRemoteMessage(text);
+  if (!parsed.message) return 0;
+  if (size > kMaxRemoteMessageBytes || !IsValidUtf8(text)) std::abort();
+  if (Text(*parsed.message) != text) std::abort();
+  if (const auto* k = std::get_if<KeyMessage>(&*parsed.message)) {
+    const std::string key = RemoteKeyText(k->key);
+    if (key.empty() || key.size() > 2) std::abort();
+  }
+  if (const auto* j = std::get_if<JoinMessage>(&*parsed.message)) {
+    static RemoteGuard guard("1234");
+    static double now_s = 0;
+    now_s += 0.5;
+    guard.TryJoin(j->code.substr(0, 2), j->code, 0, now_s);
+  }
+  return 0;
+}
