@@ -186,8 +186,9 @@ struct RemoteServer::Impl {
         Reply(wsi, phone, "drop");
         return 0;
       }
+      const int player = sessions[phone.token];
       lock.unlock();
-      sink(RemoteKeyText(key->key));
+      sink(RemoteKeyText(key->key), player);
       keys_delivered.fetch_add(1, std::memory_order_relaxed);
       Reply(wsi, phone, "ok");
       return 0;
@@ -408,10 +409,10 @@ std::unique_ptr<RemoteServer> RemoteServer::Start(const RemoteOptions& options, 
                                               : std::vector<std::string>{options.bind_address};
   impl->port = options.port;
 
-  impl->retry.secs_since_valid_ping = 10;    // a phone that went away without a word is let
+  impl->retry.secs_since_valid_ping = 10;   // a phone that went away without a word is let
   impl->retry.secs_since_valid_hangup = 25;  // go, so its place is free again
   impl->protocols[0] = {"http", Impl::Callback, sizeof(const RemoteFile*), 0, 0, nullptr, 0};
-  impl->protocols[1] = {kRemoteProtocol, Impl::Callback, sizeof(Phone*), kMaxRemoteMessageBytes, 0,
+  impl->protocols[1] = {kRemoteProtocol, Impl::Callback, sizeof(Phone*), 0, 0,
                         nullptr, 0};
   impl->protocols[2] = {nullptr, nullptr, 0, 0, 0, nullptr, 0};
 

@@ -26,8 +26,9 @@ struct RemoteOptions {
 
 class RemoteServer {
  public:
-  // Called on the server's thread with each key text of a joined phone, in the order it came.
-  using KeySink = std::function<void(const std::string& key_text)>;
+  // Called on the server's thread with each key text of a joined phone, in the order it came,
+  // and the player number the phone chose (0 until it chooses).
+  using KeySink = std::function<void(const std::string& key_text, int player)>;
 
   // Starts listening; null and a one-line reason when it cannot.
   static std::unique_ptr<RemoteServer> Start(const RemoteOptions& options, KeySink sink,

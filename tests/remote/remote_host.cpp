@@ -1,7 +1,8 @@
 // The remote's server without a window, for the tests that talk to it over real sockets:
 //   remote_host PORT CODE [BIND_ADDRESS]
-// prints "ready PORT" once it listens, then one line "key HEX MICROSECONDS" for each key a
-// phone gave (the key text in hex, the steady clock when it reached the sink), and the summary
+// prints "ready PORT" once it listens, then one line "key HEX PLAYER MICROSECONDS" for each key
+// a phone gave (the key text in hex, the phone's player number, the steady clock when it
+// reached the sink), and the summary
 // when standard input closes.
 #include <time.h>
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto server = quafflin::RemoteServer::Start(
       options,
-      [&](const std::string& key) {
+      [&](const std::string& key, int player) {
         timespec t{};
         clock_gettime(CLOCK_MONOTONIC, &t);
         std::string hex;
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
           hex += b;
         }
         std::lock_guard<std::mutex> lock(out);
-        std::printf("key %s %lld\n", hex.c_str(),
+        std::printf("key %s %d %lld\n", hex.c_str(), player,
                     static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000);
         std::fflush(stdout);
       },

@@ -7,6 +7,7 @@ import os
 import socket
 import subprocess
 import sys
+import threading
 
 import websockets
 
@@ -23,6 +24,10 @@ class Server:
         assert ready and ready[0] == "ready", ready
         self.port = int(ready[1])
         self.keys = []
+        # Its lines are read as they come: a full pipe would hold up its server.
+        self.lines = []
+        self.drain = threading.Thread(target=lambda: self.lines.extend(self.proc.stdout.read().splitlines()))
+        self.drain.start()
 
     def url(self):
         return f"ws://127.0.0.1:{self.port}/"
@@ -32,7 +37,8 @@ class Server:
 
     def finish(self):
         self.proc.stdin.close()
-        out = self.proc.stdout.read().splitlines()
+        self.drain.join(10)
+        out = self.lines
         self.proc.wait(timeout=10)
         self.keys += [line for line in out if line.startswith("key ")]
         return [line for line in out if line.startswith("summary ")][0]
