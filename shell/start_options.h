@@ -12,6 +12,11 @@ struct StartOptions {
   Action action = Action::kPlay;
   bool fullscreen = false;  // start in full screen, for a television
   bool mute = false;        // start with the sound off (Ctrl+F8 turns it on)
+  std::optional<double> seed;  // deal as quafflin-sim --seed N does, instead of from the clock
+  // The phones' remote: off unless asked for; a port or an address asks for it too.
+  bool remote = false;
+  int remote_port = 8765;
+  std::string remote_address;  // empty: the local network only
 };
 
 // The options after the program's name, or nothing and a one-line message for an option the

@@ -58,9 +58,58 @@ TEST(StartOptionsBad, OneLineNamingWhatWasTyped) {
   }
 }
 
+TEST(StartOptionsRemote, OffUnlessAskedForAndAPortOrAddressAsksForIt) {
+  const struct {
+    std::vector<std::string> args;
+    bool remote;
+    int port;
+    std::string address;
+  } cases[] = {
+      {{}, false, 8765, ""},
+      {{"--remote"}, true, 8765, ""},
+      {{"--remote-port", "9000"}, true, 9000, ""},
+      {{"--remote-port=1"}, true, 1, ""},
+      {{"--remote-address", "192.168.1.20"}, true, 8765, "192.168.1.20"},
+      {{"--remote-address=0.0.0.0", "--remote-port=65535"}, true, 65535, "0.0.0.0"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto options = ParseStartOptions(c.args, &error);
+    ASSERT_TRUE(options.has_value()) << error;
+    EXPECT_EQ(options->remote, c.remote);
+    EXPECT_EQ(options->remote_port, c.port);
+    EXPECT_EQ(options->remote_address, c.address);
+  }
+}
+
+TEST(StartOptionsValues, RefuseWhatIsNotAValue) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--remote-port"}, "--remote-port wants a value (try --help)"},
+      {{"--remote-port", "0"}, "--remote-port wants a port from 1 to 65535, not '0'"},
+      {{"--remote-port=65536"}, "--remote-port wants a port from 1 to 65535, not '65536'"},
+      {{"--remote-port=80x"}, "--remote-port wants a port from 1 to 65535, not '80x'"},
+      {{"--remote-address", "my.host"}, "--remote-address wants an IPv4 address such as 192.168.1.20, not 'my.host'"},
+      {{"--seed", "abc"}, "--seed wants a number, not 'abc'"},
+      {{"--seed=inf"}, "--seed wants a number, not 'inf'"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseStartOptions(c.args, &error).has_value()) << c.message;
+    EXPECT_EQ(error, c.message);
+  }
+  std::string error;
+  const auto seeded = ParseStartOptions({"--seed", "42"}, &error);
+  ASSERT_TRUE(seeded.has_value()) << error;
+  EXPECT_EQ(seeded->seed, 42.0);
+}
+
 TEST(StartOptionsText, HelpNamesEveryOptionAndVersionNamesTheProgram) {
   const std::string help = StartHelpText();
-  for (const char* option : {"--fullscreen", "--mute", "--help", "--version"})
+  for (const char* option : {"--fullscreen", "--mute", "--seed", "--remote", "--remote-port",
+                             "--remote-address", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EQ(VersionText().rfind("quafflin ", 0), 0u);
   EXPECT_EQ(VersionText().back(), '\n');
