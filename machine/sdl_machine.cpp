@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -15,6 +16,7 @@
 #include "machine/sdl_present.h"
 #include "machine/sdl_sound.h"
 #include "machine/x11_full_screen.h"
+#include "machine/x11_window_gone.h"
 
 namespace quafflin {
 namespace {
@@ -71,6 +73,19 @@ bool InitVideo(std::string* why) {
   return false;
 }
 
+// A closed terminal (SIGHUP) ends the program as SIGTERM does: SDL turns that into a close.
+// A hang-up already ignored (nohup) stays ignored.
+void OnHangUp(int) { std::raise(SIGTERM); }
+
+void HangUpLikeTerm() {
+  struct sigaction hup {};
+  if (sigaction(SIGHUP, nullptr, &hup) != 0 || hup.sa_handler == SIG_IGN) return;
+  struct sigaction like_term {};
+  like_term.sa_handler = &OnHangUp;
+  sigemptyset(&like_term.sa_mask);
+  sigaction(SIGHUP, &like_term, nullptr);
+}
+
 }  // namespace
 
 struct SdlMachine::Impl {
@@ -94,10 +109,15 @@ struct SdlMachine::Impl {
     closed = true;
     sound.Stop();
     screen.Close();
+    X11SettleAfterClose();
     // A sound device still opening or closing (a stalled sound server) is left to the end of
     // the process, and SDL's sound with it.
     sound_stopped = sound.Finish(kExitWaitForSound);
-    if (sound_stopped) {
+    if (X11WindowGone()) {
+      // Closing SDL's video would put Xlib's own error handler back before the server's
+      // answers about the window that is gone arrive: it is left to the end of the process.
+      if (sound_stopped) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else if (sound_stopped) {
       SDL_Quit();
     } else {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -178,6 +198,10 @@ struct SdlMachine::Impl {
       case SDL_TEXTINPUT:
         for (std::string& k : KeyTextsOfTyped(e.text.text)) keys.push_back(std::move(k));
         break;
+      case SDL_SYSWMEVENT:
+        // The window destroyed by another program: the end of a close.
+        if (X11WindowGone(e.syswm.msg)) quit = true;
+        break;
       default:
         break;
     }
@@ -197,7 +221,7 @@ struct SdlMachine::Impl {
   }
 
   void ThrowIfQuit() const {
-    if (quit) throw QuitRequest{};
+    if (quit || X11WindowGone()) throw QuitRequest{};
   }
 
   void Wait(uint64_t wake_cycles, bool to_tick);
@@ -218,9 +242,11 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
     SDL_Quit();
     return nullptr;
   }
+  HangUpLikeTerm();
   std::unique_ptr<SdlMachine> machine(new SdlMachine());
   Impl& m = *machine->impl_;
   if (!m.screen.Open(kTitle, error)) return nullptr;
+  WatchX11Window(m.screen.Window());
   SDL_StartTextInput();
   m.screen.PresentBlack();
 
