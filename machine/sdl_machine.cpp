@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,11 @@ struct SdlMachine::Impl {
   SdlSound sound;
 
   std::deque<std::string> keys;
+  // Keys from other threads, until the program's thread takes them in; the event wakes it.
+  std::mutex outside_mutex;
+  std::deque<std::string> outside_keys;
+  uint32_t outside_event = static_cast<uint32_t>(-1);
+  bool has_overlay = false;
   bool quit = false;
   uint64_t last_pump_cycles = 0;
 
@@ -140,6 +146,10 @@ struct SdlMachine::Impl {
       if (!e.repeat) ToggleFullScreen();
       return;
     }
+    if (key.scancode == SDL_SCANCODE_F2 && has_overlay) {
+      if (e.repeat == 0) screen.ToggleOverlay();
+      return;
+    }
     if (key.scancode == SDL_SCANCODE_F8 && (key.mod & KMOD_CTRL)) {
       if (!e.repeat) sound.ToggleMute();
       return;
@@ -170,10 +180,17 @@ struct SdlMachine::Impl {
     }
   }
 
+  void TakeOutsideKeys() {
+    std::lock_guard<std::mutex> lock(outside_mutex);
+    for (std::string& k : outside_keys) keys.push_back(std::move(k));
+    outside_keys.clear();
+  }
+
   // Returns true when the event is one the program's wait should end for: a key taken, or
   // the window closed.
   bool Handle(const SDL_Event& e) {
     const size_t keys_before = keys.size();
+    if (e.type == outside_event) TakeOutsideKeys();
     switch (e.type) {
       case SDL_QUIT:
         quit = true;
@@ -212,7 +229,9 @@ struct SdlMachine::Impl {
   bool Pump() {
     last_pump_cycles = Now();
     SDL_PumpEvents();
-    bool news = false;
+    const size_t keys_before = keys.size();
+    TakeOutsideKeys();  // also those whose wake-up event found SDL's queue full
+    bool news = keys.size() != keys_before;
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       news = Handle(e) || news;
@@ -246,6 +265,7 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
   std::unique_ptr<SdlMachine> machine(new SdlMachine());
   Impl& m = *machine->impl_;
   if (!m.screen.Open(kTitle, error)) return nullptr;
+  m.outside_event = SDL_RegisterEvents(1);
   WatchX11Window(m.screen.Window());
   SDL_StartTextInput();
   m.screen.PresentBlack();
@@ -316,6 +336,22 @@ void SdlMachine::WakePlayer() { impl_->sound.Wake(); }
 void SdlMachine::LockAudio() { impl_->sound.Lock(); }
 
 void SdlMachine::UnlockAudio() { impl_->sound.Unlock(); }
+
+void SdlMachine::PressKeyFromOutside(std::string key_text) {
+  Impl& m = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(m.outside_mutex);
+    m.outside_keys.push_back(std::move(key_text));
+  }
+  SDL_Event e{};
+  e.type = m.outside_event;
+  SDL_PushEvent(&e);  // safe from any thread; a full queue still leaves the key waiting
+}
+
+void SdlMachine::SetOverlay(OverlayImage card) {
+  impl_->has_overlay = true;
+  impl_->screen.SetOverlay(std::move(card));
+}
 
 void SdlMachine::ReportFatal(std::string_view message) {
   Impl& m = *impl_;

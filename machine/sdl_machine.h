@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "machine/overlay_image.h"
 
 namespace quafflin {
 
@@ -36,6 +37,13 @@ class SdlMachine : public Machine {
   void LockAudio() override;
   void UnlockAudio() override;
   void ReportFatal(std::string_view message) override;
+
+  // A key pressed somewhere else (a phone of the remote), from any thread: it joins the
+  // keyboard's keys in the type-ahead buffer as a press of its own, and wakes a waiting program.
+  void PressKeyFromOutside(std::string key_text);
+  // A card the window lays over its corner, outside the program's picture; F2 shows or hides
+  // it from then on (without one, F2 is the program's key as before).
+  void SetOverlay(OverlayImage card);
 
  private:
   SdlMachine();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "machine/sdl_machine.h"
+#include "remote/joining_card.h"
+#include "remote/remote_server.h"
 #include "shell/quafflin.h"
 #include "shell/start_options.h"
 
@@ -31,7 +33,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quafflin: %s\n", error.c_str());
     return 1;
   }
-  const int status = quafflin::RunQuafflin(*machine);
+  // The phones' remote, only when asked for: until then nothing listens.
+  std::unique_ptr<quafflin::RemoteServer> remote;
+  if (options->remote) {
+    quafflin::RemoteOptions remote_options;
+    remote_options.port = options->remote_port;
+    remote_options.bind_address = options->remote_address;
+    quafflin::SdlMachine* window = machine.get();
+    remote = quafflin::RemoteServer::Start(
+        remote_options, [window](const std::string& key, int) { window->PressKeyFromOutside(key); }, &error);
+    if (!remote) {
+      std::fprintf(stderr, "quafflin: %s\n", error.c_str());
+      machine->Close();
+      return 2;
+    }
+    std::printf("quafflin: phones join at %s with the code %s\n", remote->JoinAddress().c_str(),
+                remote->Code().c_str());
+    std::fflush(stdout);
+    machine->SetOverlay(quafflin::DrawJoiningCard(remote->JoinAddress(), remote->Code(), 1));
+  }
+  quafflin::RunOptions run_options;
+  run_options.seed = options->seed;
+  const int status = quafflin::RunQuafflin(*machine, run_options);
+  if (remote) {
+    remote->Stop();
+    std::printf("quafflin: remote: %s\n", remote->Summary().c_str());
+    std::fflush(stdout);
+  }
   if (!machine->Close()) {
     std::fflush(stdout);
     std::fflush(stderr);
