@@ -50,9 +50,49 @@ __attribute__((target("ssse3"))) void ColourRowShuffle(const uint8_t* pixels, in
   ColourRowPlain(pixels + x, count - x, colours, out + x);
 }
 
+// The same, thirty-two pixels at a time (the shuffle looks up within each half of the register,
+// so both halves hold the tables and the halves of the results are put in order at the end).
+__attribute__((target("avx2"))) void ColourRowWide(const uint8_t* pixels, int count,
+                                                   const uint32_t* colours, uint32_t* out) {
+  alignas(16) uint8_t planes[4][16];
+  for (int c = 0; c < 16; ++c) {
+    for (int b = 0; b < 4; ++b) planes[b][c] = static_cast<uint8_t>(colours[c] >> (8 * b));
+  }
+  const auto* table = reinterpret_cast<const __m128i*>(planes);
+  const __m256i p0 = _mm256_broadcastsi128_si256(_mm_load_si128(table));
+  const __m256i p1 = _mm256_broadcastsi128_si256(_mm_load_si128(table + 1));
+  const __m256i p2 = _mm256_broadcastsi128_si256(_mm_load_si128(table + 2));
+  const __m256i p3 = _mm256_broadcastsi128_si256(_mm_load_si128(table + 3));
+  const __m256i low_nibble = _mm256_set1_epi8(15);
+  int x = 0;
+  for (; x + 32 <= count; x += 32) {
+    const __m256i index = _mm256_and_si256(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x)), low_nibble);
+    const __m256i b0 = _mm256_shuffle_epi8(p0, index);
+    const __m256i b1 = _mm256_shuffle_epi8(p1, index);
+    const __m256i b2 = _mm256_shuffle_epi8(p2, index);
+    const __m256i b3 = _mm256_shuffle_epi8(p3, index);
+    const __m256i lo01 = _mm256_unpacklo_epi8(b0, b1);
+    const __m256i hi01 = _mm256_unpackhi_epi8(b0, b1);
+    const __m256i lo23 = _mm256_unpacklo_epi8(b2, b3);
+    const __m256i hi23 = _mm256_unpackhi_epi8(b2, b3);
+    const __m256i a = _mm256_unpacklo_epi16(lo01, lo23);  // pixels 0-3 and 16-19
+    const __m256i b = _mm256_unpackhi_epi16(lo01, lo23);  // 4-7 and 20-23
+    const __m256i c = _mm256_unpacklo_epi16(hi01, hi23);  // 8-11 and 24-27
+    const __m256i d = _mm256_unpackhi_epi16(hi01, hi23);  // 12-15 and 28-31
+    auto* o = reinterpret_cast<__m256i*>(out + x);
+    _mm256_storeu_si256(o, _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(c, d, 0x20));
+    _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(a, b, 0x31));
+    _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(c, d, 0x31));
+  }
+  ColourRowShuffle(pixels + x, count - x, colours, out + x);
+}
+
 using RowFunction = void (*)(const uint8_t*, int, const uint32_t*, uint32_t*);
 RowFunction ChooseRowFunction() {
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return &ColourRowWide;
   return __builtin_cpu_supports("ssse3") ? &ColourRowShuffle : &ColourRowPlain;
 }
 const RowFunction kColourRow = ChooseRowFunction();
