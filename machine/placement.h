@@ -18,6 +18,8 @@ struct PagePlacement {
   int y = 0;
   int width = 0;
   int height = 0;
+
+  bool operator==(const PagePlacement&) const = default;
 };
 
 // `output_*` is the window's drawable size in real pixels (not points, on HiDPI screens);

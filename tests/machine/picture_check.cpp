@@ -4,11 +4,13 @@
 //     the page shot as the window shows it in a drawable of that size: placed at 4:3, enlarged
 //     by the window's own scaler, black around it;
 //   picture_check blends PAGE.ppm WINDOW.ppm
-//     prints the longest run of blended pixels (colours that are not the page's) between two
-//     different colours of the page, along rows and columns, and how many colours there are.
+//     prints the longest run of blended pixels between two different colours of the page
+//     across the rows and down the columns (see Blends), and how many colours the window's
+//     picture has.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -123,9 +125,20 @@ int Blends(const char* page_path, const char* window_path) {
   }
   const std::set<uint32_t> pure(page.rgb.begin(), page.rgb.end());
   std::set<uint32_t> all(window.rgb.begin(), window.rgb.end());
+  // Along a row the edges to look at are those between columns; a row that shows two page
+  // rows blended has its own blend in every pixel, so only the rows that show one page row
+  // each are scanned across, and likewise the columns that show one page column, down. In
+  // those, a pixel not of the page's colours is the blend of an edge; the run of them between
+  // two pixels of different page colours is counted.
+  const quafflin::PagePlacement p =
+      quafflin::PlacePage(window.width, window.height, page.width, page.height);
+  const std::vector<quafflin::ScaleTap> columns =
+      quafflin::ScaleTaps(page.width, p.prescale_x, p.width);
+  const std::vector<quafflin::ScaleTap> rows = quafflin::ScaleTaps(page.height, p.prescale_y, p.height);
   int longest = 0;
-  // One line of pixels: each run of blended pixels between two different pure colours.
+  int lines = 0;
   auto scan = [&](int n, auto pixel) {
+    ++lines;
     int last_pure = -1;
     for (int i = 0; i < n; ++i) {
       if (!pure.count(pixel(i))) continue;
@@ -135,8 +148,18 @@ int Blends(const char* page_path, const char* window_path) {
       last_pure = i;
     }
   };
-  for (int y = 0; y < window.height; ++y) scan(window.width, [&](int x) { return window.at(x, y); });
-  for (int x = 0; x < window.width; ++x) scan(window.height, [&](int y) { return window.at(x, y); });
+  for (int y = 0; y < p.height; ++y) {
+    if (rows[y].weight != 0) continue;
+    scan(p.width, [&](int x) { return window.at(p.x + x, p.y + y); });
+  }
+  for (int x = 0; x < p.width; ++x) {
+    if (columns[x].weight != 0) continue;
+    scan(p.height, [&](int y) { return window.at(p.x + x, p.y + y); });
+  }
+  if (lines == 0) {
+    std::fprintf(stderr, "picture_check: no row or column of %s shows the page unblended\n", window_path);
+    return 2;
+  }
   std::printf("%d %zu\n", longest, all.size());
   return 0;
 }
