@@ -33,6 +33,8 @@ namespace quafflin {
 namespace {
 
 constexpr char kTitle[] = "QUAFFLIN";
+constexpr int kDefaultWidth = 960;
+constexpr int kDefaultHeight = 720;
 // Frames a callback renders, and so the sound's latency behind the clock: 10 ms, exactly, so
 // that a device that paces itself by whole milliseconds keeps the sound's own time.
 constexpr int kAudioFrames = 480;
@@ -336,17 +338,6 @@ class SoundWorker {
 
 struct SdlMachine::Impl {
   SDL_Window* window = nullptr;
-  // The page is enlarged on the processor into the window's own surface, unless a renderer
-  // is asked for by name (SDL_RENDER_DRIVER): then SDL's renderer scales it, in two steps.
-  bool use_surface = false;
-  PageScaler scaler;
-  SDL_Surface* known_surface = nullptr;
-  int known_w = 0, known_h = 0;
-  PagePlacement placed;
-  int placed_page_w = -1, placed_page_h = -1;
-  bool surface_stale = true;  // the window's pixels are to be drawn and sent whole
-  std::vector<uint32_t> surface_scratch;  // for surfaces of other than 32-bit pixels
-  std::vector<SDL_Rect> surface_rows;
   SDL_Renderer* renderer = nullptr;
   bool render_targets = false;
   int max_texture_side = 0;
@@ -655,71 +646,9 @@ struct SdlMachine::Impl {
     scaled_stale = true;
   }
 
-  // Draws the rows of the window's surface that the picture changed and sends those.
-  void PresentSurface() {
-    SDL_Surface* s = SDL_GetWindowSurface(window);
-    if (s == nullptr) return;
-    const bool fresh = surface_stale || s != known_surface || s->w != known_w || s->h != known_h;
-    known_surface = s;
-    known_w = s->w;
-    known_h = s->h;
-    const PagePlacement p = picture_w > 0 ? PlacePage(s->w, s->h, picture_w, picture_h) : PagePlacement{};
-    const bool whole = fresh || !(p == placed) || picture_w != placed_page_w || picture_h != placed_page_h;
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-    surface_stale = false;
-    const int bytes = s->format->BytesPerPixel;
-    if (whole) {
-      SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-      placed = p;
-      placed_page_w = picture_w;
-      placed_page_h = picture_h;
-      scaler.Place(picture_w, picture_h, p);
-      scaler.Forget();
-      if (bytes != 4) surface_scratch.assign(static_cast<size_t>(p.width) * p.height, 0);
-    }
-    surface_rows.clear();
-    if (picture_w > 0 && p.width > 0 && p.height > 0) {
-      std::array<uint32_t, 16> colours;
-      for (int i = 0; i < 16; ++i) {
-        const uint32_t c = rgb[i];
-        colours[i] = bytes == 4 ? SDL_MapRGBA(s->format, c >> 16, (c >> 8) & 255, c & 255, 255)
-                                : 0xFF000000u | c;
-      }
-      auto* origin = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(p.y) * s->pitch +
-                     static_cast<ptrdiff_t>(p.x) * bytes;
-      if (bytes == 4) {
-        for (const RowSpan& r : scaler.Draw(picture.data(), colours, reinterpret_cast<uint32_t*>(origin),
-                                            static_cast<size_t>(s->pitch))) {
-          surface_rows.push_back({p.x, p.y + r.first, p.width, r.count});
-        }
-      } else {
-        // Drawn in 32 bits and converted, row by row, to the surface's own format.
-        const size_t row_bytes = static_cast<size_t>(p.width) * sizeof(uint32_t);
-        for (const RowSpan& r : scaler.Draw(picture.data(), colours, surface_scratch.data(), row_bytes)) {
-          SDL_ConvertPixels(p.width, r.count, SDL_PIXELFORMAT_ARGB8888,
-                            surface_scratch.data() + static_cast<size_t>(r.first) * p.width,
-                            static_cast<int>(row_bytes), s->format->format,
-                            origin + static_cast<ptrdiff_t>(r.first) * s->pitch, s->pitch);
-          surface_rows.push_back({p.x, p.y + r.first, p.width, r.count});
-        }
-      }
-    }
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (whole) {
-      SDL_UpdateWindowSurface(window);
-    } else if (!surface_rows.empty()) {
-      SDL_UpdateWindowSurfaceRects(window, surface_rows.data(), static_cast<int>(surface_rows.size()));
-    }
-  }
-
   void Present(uint64_t now) {
     present_pending = false;
     next_present_cycles = now + refresh_cycles;
-    if (use_surface) {
-      PresentSurface();
-      if (shown_log != nullptr) LogShown(now);
-      return;
-    }
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0) return;
     SDL_Texture* source = nullptr;
@@ -813,7 +742,6 @@ struct SdlMachine::Impl {
       SDL_SetWindowFullscreen(window, full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     }
     SDL_ShowCursor(full_screen ? SDL_DISABLE : SDL_ENABLE);
-    surface_stale = true;
     present_pending = true;
   }
 
@@ -860,7 +788,6 @@ struct SdlMachine::Impl {
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_RESIZED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-            surface_stale = true;
             present_pending = true;
             break;
           default:
@@ -937,57 +864,52 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
   std::unique_ptr<SdlMachine> machine(new SdlMachine());
   Impl& m = *machine->impl_;
 
-  // As large as whole multiples of 640x480 allow on the desktop, so the page is sharp.
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
   SDL_Rect usable{};
-  const WindowSize size = SDL_GetDisplayUsableBounds(0, &usable) == 0
-                              ? DefaultWindowSize(usable.w, usable.h)
-                              : DefaultWindowSize(0, 0);
-  const Uint32 base_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  const char* asked = std::getenv("SDL_RENDER_DRIVER");
-  const std::string renderer_name = asked != nullptr ? asked : "";
-  if (renderer_name.empty()) {
-    // The window's own surface, sent through the window system's shared memory: no graphics
-    // library to load, and nothing but the changed rows to copy. SDL would otherwise put the
-    // surface on a renderer of its own (SDL_FRAMEBUFFER_ACCELERATION still chooses that).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    m.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                size.height, base_flags);
-    if (!m.window) {
-      *error = std::string("no display: cannot open a window: ") + SDL_GetError();
-      return nullptr;
-    }
-    m.use_surface = SDL_GetWindowSurface(m.window) != nullptr;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+      (usable.w < width || usable.h < height)) {
+    width = std::min(usable.w, usable.h * 4 / 3);
+    height = width * 3 / 4;
   }
-  if (!m.use_surface) {
-    // A renderer asked for by name (or a window without a surface): the renderer is chosen
-    // first and the window made for it, since one that needs OpenGL would otherwise destroy a
-    // plain window and make it again. The window is shown once it can draw.
-    const bool gl = renderer_name.rfind("opengl", 0) == 0;
-    if (!m.window) {
-      m.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  size.width, size.height, base_flags | (gl ? SDL_WINDOW_OPENGL : 0));
-    }
-    if (!m.window && gl) {
-      m.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  size.width, size.height, base_flags);
-    }
-    if (!m.window) {
-      *error = std::string("no display: cannot open a window: ") + SDL_GetError();
-      return nullptr;
-    }
-    // SDL takes the driver named in SDL_RENDER_DRIVER, the first that works otherwise.
-    m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!m.renderer) {
-      *error = std::string("no display: cannot draw in the window: ") + SDL_GetError();
-      return nullptr;
-    }
+  // The renderer is chosen first and the window made for it: a renderer that needs OpenGL
+  // would otherwise destroy a plain window and make it again. The window is shown once it
+  // can draw.
+  const Uint32 base_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  int driver = -1;
+  Uint32 window_flags = 0;
+  for (int i = 0; i < SDL_GetNumRenderDrivers() && driver < 0; ++i) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(m.renderer, &info) == 0) {
-      m.render_targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-      if (info.max_texture_width > 0 && info.max_texture_height > 0) {
-        m.max_texture_side = std::min(info.max_texture_width, info.max_texture_height);
-      }
+    if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) continue;
+    const std::string name = info.name;
+    if (name == "opengl" || name == "opengles2" || name == "opengles") {
+      window_flags = SDL_WINDOW_OPENGL;
+    }
+    driver = i;
+  }
+  m.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                              height, base_flags | window_flags);
+  if (m.window && driver >= 0) {
+    m.renderer = SDL_CreateRenderer(m.window, driver, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!m.window && window_flags != 0) {
+    m.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, base_flags);
+  }
+  if (!m.window) {
+    *error = std::string("no display: cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!m.renderer) {
+    *error = std::string("no display: cannot draw in the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(m.renderer, &info) == 0) {
+    m.render_targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    if (info.max_texture_width > 0 && info.max_texture_height > 0) {
+      m.max_texture_side = std::min(info.max_texture_width, info.max_texture_height);
     }
   }
   m.ReadRefreshRate();
@@ -1002,13 +924,9 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
     m.shown_log = std::fopen(log, "w");
     // How far into a clock tick the run starts: every wait ends on a tick.
     if (m.shown_log != nullptr) {
-      // And where the clock's origin falls on the wall clock, for a start-up time from outside.
-      const double origin_epoch =
-          std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - m.clock.origin).count();
-      std::fprintf(m.shown_log, "# tick-phase %.6f start-tick %llu origin-epoch %.6f\n",
+      std::fprintf(m.shown_log, "# tick-phase %.6f start-tick %llu\n",
                    static_cast<double>(m.clock.start_cycles % kCyclesPerClockTick) / kTimerHz,
-                   static_cast<unsigned long long>(ClockTickOf(m.clock.start_cycles)), origin_epoch);
+                   static_cast<unsigned long long>(ClockTickOf(m.clock.start_cycles)));
     }
   }
   m.StartSound();
