@@ -1,0 +1,28 @@
+// The program's picture onto the page's canvas. The machine enlarges the page to the canvas's
+// own pixels itself (whole numbers, then one linear step down), and hands over only the rows
+// that changed: they are put in place as they are, so the browser scales nothing and redraws
+// only those rows.
+'use strict';
+
+const QuafflinDraw = {
+  // `rgba` points at destWidth x destHeight pixels in the program's memory; `spans` at
+  // `spanCount` pairs (first row, count) to put in place; `whole` clears the canvas first.
+  Present(page, screen, context, module, rgba, pageWidth, pageHeight, x, y, destWidth, destHeight,
+          whole, spans, spanCount) {
+    if (whole) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, screen.width, screen.height);
+    }
+    page.placement = { width: pageWidth, height: pageHeight, x, y, destWidth, destHeight };
+    if (rgba && destWidth > 0 && destHeight > 0 && spanCount > 0) {
+      // Views of the program's memory, made afresh: a grown memory leaves old views empty.
+      const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, rgba, destWidth * destHeight * 4);
+      const image = new ImageData(pixels, destWidth, destHeight);
+      const rows = new Int32Array(module.HEAPU8.buffer, spans, spanCount * 2);
+      for (let i = 0; i < spanCount; ++i) {
+        context.putImageData(image, x, y, 0, rows[2 * i], destWidth, rows[2 * i + 1]);
+      }
+    }
+    if (!page.firstFrameMs) page.firstFrameMs = performance.now();
+  },
+};
