@@ -138,6 +138,7 @@ void SdlPresenter::DropTextures() {
   if (scaled_) SDL_DestroyTexture(scaled_);
   if (page_texture_) SDL_DestroyTexture(page_texture_);
   scaled_ = page_texture_ = nullptr;
+  overlay_.DropTexture();
   scaled_w_ = scaled_h_ = page_texture_w_ = page_texture_h_ = 0;
   texture_stale_ = true;
 }
@@ -229,6 +230,16 @@ void SdlPresenter::PresentSurface() {
       }
     }
   }
+  if (overlay_.Visible()) {
+    // Drawn again whenever the picture's rows under it were: it stays on top.
+    const SDL_Rect card = overlay_.Place(s->w, s->h);
+    bool touched = whole;
+    for (const SDL_Rect& r : changed_rows_) {
+      touched = touched || (r.y < card.y + card.h && card.y < r.y + r.h && r.x < card.x + card.w &&
+                            card.x < r.x + r.w);
+    }
+    if (touched) changed_rows_.push_back(overlay_.Draw(s));
+  }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (whole) {
     SDL_UpdateWindowSurface(window_);
@@ -270,6 +281,7 @@ void SdlPresenter::Present(uint64_t now) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (source && dest.w > 0) SDL_RenderCopy(renderer_, source, nullptr, &dest);
+  overlay_.Render(renderer_, out_w, out_h);
   SDL_RenderPresent(renderer_);
   if (shown_log_ != nullptr) LogShown(now);
 }

@@ -19,6 +19,7 @@
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
 #include "machine/present_pacing.h"
+#include "machine/window_overlay.h"
 
 namespace quafflin {
 
@@ -56,6 +57,16 @@ class SdlPresenter {
     surface_stale_ = true;
     pacing_.Want();
   }
+  // The card over the window's corner, and F2's showing and hiding of it.
+  void SetOverlay(OverlayImage card) {
+    overlay_.Set(std::move(card));
+    Redraw();
+  }
+  void ToggleOverlay() {
+    overlay_.Toggle();
+    Redraw();
+  }
+
   // Whether the page goes through a renderer rather than the window's surface.
   bool UsesRenderer() const { return renderer_ != nullptr; }
   void DisplayChanged();
@@ -73,6 +84,7 @@ class SdlPresenter {
   void LogShown(uint64_t now);
 
   SDL_Window* window_ = nullptr;
+  WindowOverlay overlay_;
   // The window's surface, as last drawn: the page enlarged on the processor.
   PageScaler scaler_;
   SDL_Surface* known_surface_ = nullptr;
