@@ -115,21 +115,29 @@ const QuafflinPage = (() => {
       if (!e.repeat) ToggleMute();
       return;
     }
-    if (e.isComposing || !page.machine) return;
-    const chars = Array.from(e.key);
+    if (e.isComposing) return;
+    if (PressKey(e.key, e.shiftKey, e.ctrlKey, e.altKey)) e.preventDefault();
+  }
+
+  // Hands one key to the program's type-ahead buffer, named as the browser names it
+  // ("ArrowUp", "Enter") or as the one character it types. Returns whether the program took it.
+  function PressKey(key, shift, ctrl, alt) {
+    if (page.state !== 'running' || !page.machine) return false;
+    const chars = Array.from(key);
     let name = '';
     let typed = 0;
     if (chars.length === 1) typed = chars[0].codePointAt(0);
-    else name = e.key;
+    else name = key;
     const bytes = encoder.encode(name).subarray(0, page.keyNameSize - 1);
     const heap = page.module.HEAPU8;
     heap.set(bytes, page.keyName);
     heap[page.keyName + bytes.length] = 0;
-    if (page.module._quafflin_web_key(page.machine, typed, e.shiftKey, e.ctrlKey, e.altKey)) {
-      e.preventDefault();
-      Wake();
-    }
+    if (!page.module._quafflin_web_key(page.machine, typed, shift, ctrl, alt)) return false;
+    Wake();
+    return true;
   }
+  // The page's other ways to press a key (the touch keys) come in here.
+  page.pressKey = (key) => PressKey(key, false, false, false);
 
   overlay.addEventListener('click', () => {
     if (page.state === 'ended') location.reload();
