@@ -44,14 +44,19 @@ const QuafflinPage = (() => {
   }
 
   function SizeCanvas(entry) {
-    let width, height;
+    // The device pixels the browser reports for the box are exact where they agree with its
+    // size in CSS pixels times the device pixel ratio (Chromium's phone emulation reports CSS
+    // pixels there); else the product, rounded, is the best there is.
+    const ratio = window.devicePixelRatio || 1;
+    const box = screen.getBoundingClientRect();
+    let width = Math.round(box.width * ratio);
+    let height = Math.round(box.height * ratio);
     if (entry && entry.devicePixelContentBoxSize) {
-      width = entry.devicePixelContentBoxSize[0].inlineSize;
-      height = entry.devicePixelContentBoxSize[0].blockSize;
-    } else {
-      const ratio = window.devicePixelRatio || 1;
-      width = Math.round(screen.clientWidth * ratio);
-      height = Math.round(screen.clientHeight * ratio);
+      const device = entry.devicePixelContentBoxSize[0];
+      if (Math.abs(device.inlineSize - width) <= 1 && Math.abs(device.blockSize - height) <= 1) {
+        width = device.inlineSize;
+        height = device.blockSize;
+      }
     }
     if (width === screen.width && height === screen.height) return;
     screen.width = width;
@@ -146,15 +151,20 @@ const QuafflinPage = (() => {
   muteButton.addEventListener('click', () => { ToggleMute(); muteButton.blur(); });
   fullButton.addEventListener('click', () => { ToggleFullScreen(); fullButton.blur(); });
   window.addEventListener('keydown', OnKeyDown, { capture: true });
+  // A change of the device pixel ratio alone (another screen, the browser's zoom) may come
+  // as a resize of the window only.
+  let lastEntry = null;
+  window.addEventListener('resize', () => SizeCanvas(lastEntry));
   if (window.ResizeObserver) {
-    const observer = new ResizeObserver((entries) => SizeCanvas(entries[entries.length - 1]));
+    const observer = new ResizeObserver((entries) => {
+      lastEntry = entries[entries.length - 1];
+      SizeCanvas(lastEntry);
+    });
     try {
       observer.observe(screen, { box: 'device-pixel-content-box' });
     } catch (e) {
       observer.observe(screen);
     }
-  } else {
-    window.addEventListener('resize', () => SizeCanvas(null));
   }
   SizeCanvas(null);
 
@@ -181,7 +191,7 @@ const QuafflinPage = (() => {
     }
     screenContext.fillStyle = '#000';
     screenContext.fillRect(0, 0, screen.width, screen.height);
-    page.placement = { width, height, x, y, destWidth, destHeight };
+    page.placement = { width, height, x, y, destWidth, destHeight, prescaleX, prescaleY };
     if (width > 0 && destWidth > 0) {
       const bigWidth = width * prescaleX;
       const bigHeight = height * prescaleY;

@@ -147,14 +147,18 @@ const QuafflinTouch = (() => {
     if (!touch.shown) {
       touch.layout = 'window';
       touch.picture = Fit(0, 0, width, height);
-      // Shown at the bottom right where that is in the letterbox bars, else not at all.
-      controls.classList.remove('no-room');
-      const r = controls.getBoundingClientRect();
-      const box = { x: r.left, y: r.top, width: r.width, height: r.height };
+      // Shown at the bottom right where that is in the letterbox bars, side by side or one
+      // above the other, else not at all.
       // A pixel's margin for the program's rounding of the picture to whole pixels.
       const picture = { x: touch.picture.x - 1, y: touch.picture.y - 1,
                         width: touch.picture.width + 2, height: touch.picture.height + 2 };
-      controls.classList.toggle('no-room', Overlaps(box, picture));
+      controls.classList.remove('no-room');
+      for (const stacked of [false, true]) {
+        controls.classList.toggle('stacked', stacked);
+        const r = controls.getBoundingClientRect();
+        if (!Overlaps({ x: r.left, y: r.top, width: r.width, height: r.height }, picture)) return;
+      }
+      controls.classList.add('no-room');
       return;
     }
     let picture, left, right, key;
