@@ -70,12 +70,12 @@ const QuafflinTouch = (() => {
     const button = e.target.closest('.key');
     if (!button) return;
     e.preventDefault();
-    button.classList.add('down');
+    button.classList.add('held');
     Press(button.dataset.key);
   }
   function OnKeyUp(e) {
     const button = e.target.closest('.key');
-    if (button) button.classList.remove('down');
+    if (button) button.classList.remove('held');
   }
   for (const pad of [arrows, actions]) {
     pad.addEventListener('pointerdown', OnKeyDown);

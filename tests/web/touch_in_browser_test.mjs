@@ -263,11 +263,89 @@ async function Offline() {
   }
 }
 
+// A new build on the server: `change` edits the copy of the page, then its service worker is
+// written again as the build writes it, from the same list of files.
+const kWorkerScript = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'web', 'service_worker.cmake');
+function Rebuild(dir, change, { rewriteWorker = true } = {}) {
+  change(dir);
+  if (!rewriteWorker) return;
+  const files = [...fs.readFileSync(path.join(dir, 'service_worker.js'), 'utf8').matchAll(/^ {2}\['([^']+)', '[0-9a-f]{64}'\],$/gm)].map((m) => m[1]);
+  const run = spawnSync('cmake', [`-DDIR=${dir}`, `-DFILES=${files.join(',')}`,
+                                  `-DTEMPLATE=${path.join(path.dirname(kWorkerScript), 'service_worker.js.in')}`,
+                                  '-P', kWorkerScript], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`the service worker could not be written: ${run.stderr}`);
+}
+
+const kUpdate = `(async () => {
+  const r = await navigator.serviceWorker.getRegistration();
+  await r.update().catch(() => {});
+  const w = r.installing;
+  if (w) await new Promise((done) => {
+    const look = () => { if (w.state !== 'installing') done(); };
+    w.addEventListener('statechange', look);
+    look();
+  });
+  return { waiting: r.waiting !== null, caches: (await caches.keys()).sort() };
+})()`;
+// The build of the page.css the page gets: the last build mark in it, 1 for none.
+const kShownBuild = `fetch('page.css').then((r) => r.text()).then((t) => {
+  const marks = [...t.matchAll(/build (\\d+)/g)];
+  return marks.length ? marks[marks.length - 1][1] : '1';
+})`;
+
+// Builds one after another on the server: the page is only ever kept whole, one build's files.
+async function NewBuilds() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quafflin-builds-'));
+  fs.cpSync(pageDir, dir, { recursive: true });
+  const { server, url } = await Serve({ '/': dir });
+  const browser = await Browser.Launch(chromium, { width: 1024, height: 768 });
+  const Mark = (n) => (d) => fs.appendFileSync(path.join(d, 'page.css'), `/* build ${n} */\n`);
+  try {
+    await LoadPage(browser, url);
+    await WaitFor(browser, 'navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)',
+                  'the service worker takes the page', 200);
+    const first = await browser.Evaluate(kUpdate);
+    // A file changed on the server behind the worker's back, and a worker whose files do not
+    // all match it: the page stays the first build's, whole.
+    Rebuild(dir, Mark(2), { rewriteWorker: false });
+    Rebuild(dir, (d) => fs.appendFileSync(path.join(d, 'touch.js'), '// build 2\n'));
+    Rebuild(dir, Mark(3), { rewriteWorker: false });
+    const mixed = await browser.Evaluate(kUpdate);
+    if (mixed.waiting || JSON.stringify(mixed.caches) !== JSON.stringify(first.caches)) {
+      Fail(`a worker whose files do not match was kept: ${JSON.stringify(first)} then ${JSON.stringify(mixed)}`);
+    }
+    await LoadPage(browser, url);
+    if ((await browser.Evaluate(kShownBuild)) !== '1') Fail('the page shows a file of another build');
+    // A whole new build: it waits while the old build's page is open, then replaces it.
+    Rebuild(dir, () => {});
+    const next = await browser.Evaluate(kUpdate);
+    if (!next.waiting) Fail(`the new build's worker did not install: ${JSON.stringify(next)}`);
+    if ((await browser.Evaluate(kShownBuild)) !== '1') Fail('the open page got a file of the new build');
+    await browser.Navigate('about:blank');
+    await sleep(500);
+    await LoadPage(browser, url);
+    await WaitFor(browser, `${kShownBuild}.then((b) => b === '3')`, 'the new build shows once the old page has closed');
+    const last = await browser.Evaluate('caches.keys()');
+    if (last.length !== 1 || last[0] === first.caches[0]) {
+      Fail(`the new build did not replace the old one's cache: ${JSON.stringify(first.caches)} then ${JSON.stringify(last)}`);
+    } else {
+      console.log(`builds: ${first.caches[0]} replaced by ${last[0]}, never mixed`);
+    }
+  } catch (e) {
+    Fail(e.message);
+  } finally {
+    await browser.Close();
+    server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 SimShots(kSteps);
 const { server, url } = await Serve({ '/': pageDir });
 await TouchPlay(url);
 server.close();
 await Offline();
+await NewBuilds();
 fs.rmSync(work, { recursive: true, force: true });
 if (failures === 0) console.log('PASS');
 process.exit(failures ? 1 : 0);
