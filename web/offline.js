@@ -5,10 +5,15 @@
 
 const QuafflinOffline = (() => {
   const offline = { registered: null, error: null };
+  // Once the page has loaded, so that keeping the files never slows the first start.
   if ('serviceWorker' in navigator && window.isSecureContext) {
-    offline.registered = navigator.serviceWorker.register('service_worker.js').catch((e) => {
-      offline.error = String(e);
-      return null;
+    offline.registered = new Promise((resolve) => {
+      const Register = () => resolve(navigator.serviceWorker.register('service_worker.js').catch((e) => {
+        offline.error = String(e);
+        return null;
+      }));
+      if (document.readyState === 'complete') Register();
+      else window.addEventListener('load', Register);
     });
   }
   return offline;

@@ -15,6 +15,13 @@ const QuafflinTouch = (() => {
   const overlay = document.getElementById('overlay');
   const controls = document.getElementById('controls');
 
+  // The frame the page lays itself out in: the dynamic viewport (what the browser's bars leave
+  // of the screen just now) less the display's notch and rounded corners.
+  const frame = document.createElement('div');
+  frame.id = 'frame';
+  frame.setAttribute('aria-hidden', 'true');
+  document.body.insertBefore(frame, screen);
+
   // Thumb-sized keys: never smaller than about 7 mm, never larger than about 15 mm.
   const kMinKey = 44;
   const kMaxKey = 96;
@@ -141,9 +148,11 @@ const QuafflinTouch = (() => {
   }
 
   function Layout() {
-    // The dynamic viewport: what the browser's bars leave of the screen just now.
-    const width = window.innerWidth;
-    const height = window.innerHeight;
+    const f = frame.getBoundingClientRect();
+    const width = f.width > 0 ? f.width : window.innerWidth;
+    const height = f.height > 0 ? f.height : window.innerHeight;
+    const originX = f.width > 0 ? f.left : 0;
+    const originY = f.height > 0 ? f.top : 0;
     if (!touch.shown) {
       touch.layout = 'window';
       touch.picture = Fit(0, 0, width, height);
@@ -182,6 +191,10 @@ const QuafflinTouch = (() => {
       right = { x: picture.x + picture.width, y: 0, width: width - picture.x - picture.width, height };
       key = Math.min(kMaxKey, (left.width - 4 * kGap) / 3, (height - 6 * kGap) / 5.5);
     }
+    for (const box of [picture, left, right]) {
+      box.x += originX;
+      box.y += originY;
+    }
     touch.picture = picture;
     root.classList.toggle('portrait', touch.layout === 'portrait');
     root.classList.toggle('landscape', touch.layout === 'landscape');
@@ -192,6 +205,7 @@ const QuafflinTouch = (() => {
   }
 
   window.addEventListener('resize', Layout);
+  if (window.ResizeObserver) new ResizeObserver(Layout).observe(frame);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', Layout);
   document.addEventListener('fullscreenchange', Layout);
   Layout();

@@ -2,13 +2,14 @@
 // simulated machine.
 // On an emulated phone (393x851 CSS pixels, 2.75 device pixels to the CSS pixel, a touch
 // screen) taps alone play: a tap starts the page, a tap on the picture leaves the title, the
-// bar's Enter chooses THIRTEEN BEERS, its arrows set four players, three turns are played
-// (Enter, a tap on the picture, the bar's any key) and its Escape goes back to the menu; after
-// each step the canvas equals quafflin-sim's shot of the same keys. A swipe across the
-// picture is no key and no navigation (history and address unchanged), and no zoom. Turned
-// to landscape the picture is the same. In each layout (phone portrait and landscape, tablet
-// portrait and landscape, a 4:3 desktop window and a wide one) no key or button covers the
-// picture, and the canvas is in device pixels.
+// bar's Enter chooses THIRTEEN BEERS, its arrows set four players (two thumbs at once), three
+// turns are played (Enter, a tap on the picture, the bar's any key) and its Escape goes back
+// to the menu; after each step the canvas equals quafflin-sim's shot of the same keys. A swipe
+// across the picture is no key and no navigation (history and address unchanged), and two
+// fingers spread on it do not zoom. Turned to landscape the picture is the same. In each
+// layout (phone portrait and landscape, tablet portrait and landscape, a 4:3 desktop window,
+// a wide one and a tall one) no key or button covers the picture or another, and the canvas
+// is in device pixels.
 // Offline: the page is loaded once, passes Chromium's installability check and asks for
 // nothing it cannot have (no 404, the favicon included); then the network and the server go,
 // and the reloaded page shows the title and a key reaches the menu. A page whose files do not
@@ -50,8 +51,8 @@ const kSteps = [
   { at: 10.2, emulate: kPhoneLandscape, layout: 'landscape' },
   { at: 10.8, shot: 'players_in_landscape' },
   { at: 10.8, emulate: kPhone, layout: 'portrait' },
-  { at: 11.4, tap: 'ArrowRight', sim: 'right' },
-  { at: 11.8, tap: 'ArrowRight', sim: 'right' },
+  // Two thumbs: the second comes down while the first still rests on the key.
+  { at: 11.4, chord: ['ArrowRight', 'ArrowRight'], sim: 'right right' },
   { at: 12.3, shot: 'four_players' },
   { at: 12.3, tap: 'Enter', sim: 'enter' },
   { at: 14.3, shot: 'turn_1' },
@@ -177,6 +178,16 @@ async function TouchPlay(url) {
         const spot = await Spot(browser, step.tap);
         await browser.Tap(spot.x, spot.y);
         taps.push(step.tap === 'picture' ? ' ' : step.tap);
+      }
+      if (step.chord) {
+        const fingers = [];
+        for (const [i, key] of step.chord.entries()) {
+          const spot = await Spot(browser, key);
+          fingers.push({ x: spot.x + 8 * i, y: spot.y + 8 * i });
+          await browser.Touch('touchStart', fingers);
+          taps.push(key);
+        }
+        await browser.Touch('touchEnd', []);
       }
       if (step.swipe) {
         const spot = await Spot(browser, 'picture');
