@@ -28,8 +28,8 @@ int DealCard() {
     card = static_cast<int>(std::floor(RandomUnit() * static_cast<float>(kCardsInDeck))) + 1;
   } while (dealt[card] != 0);
   dealt[card] = 1;
-  // A loop that deals between its key polls must not idle to the next tick on every other
-  // pass: the cards of a finished horse pass without a pause.
+  // The pacing rule (display/polling.h): a deal is the program's own work, so a loop that
+  // deals between its key polls does not idle on every other pass.
   NoteProgramWork();
   TraceEvent("deal " + std::to_string(card));
   return card;
