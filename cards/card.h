@@ -10,6 +10,7 @@ namespace quafflin {
 inline constexpr int kCardsInDeck = 52;
 inline constexpr int kRanks = 13;
 inline constexpr int kSuits = 4;
+inline constexpr int kCardsOfRank = kSuits;  // one of each suit
 
 // Rank indices 0 (the 2s) .. 12 (the aces); the ones a game names.
 inline constexpr int kRankOfSevens = 5;

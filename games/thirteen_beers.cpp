@@ -33,7 +33,6 @@ constexpr std::array<Place, 12> kCanCopies = {{
     {5, 210}, {65, 210}, {125, 210},
 }};
 
-
 void DrawCan() {
   // The sides and the bottom, joined by two quarter arcs.
   DrawLine(5, 35, 5, 105, 15);
@@ -51,7 +50,7 @@ void DrawCan() {
 }
 
 std::string DrinkMessage(int player, int cards_out_of_rank, const std::string& rank_name) {
-  const char* drink = cards_out_of_rank < kSuits ? " DRINKS FROM THE " : " FINISHES THE ";
+  const char* drink = cards_out_of_rank < kCardsOfRank ? " DRINKS FROM THE " : " FINISHES THE ";
   return "PLAYER" + NumberText(player) + drink + rank_name + " BEER!";
 }
 
