@@ -6,15 +6,14 @@
 
 #include <string>
 
+#include "cards/card.h"
+
 namespace quafflin {
 
-// The label drawn on the face of rank index 0..12 ("2" .. "10", "J", "Q", "K", "A") and the
-// full name the card name takes ("2" .. "10", "JACK", "QUEEN", "KING", "ACE").
-const std::string& RankLabel(int rank);
-const std::string& RankName(int rank);
-// The colour of a suit's emblem and labels: 4 (red) for diamonds and hearts, 0 for clubs
-// and spades.
-int SuitColour(int suit);
+// Where a rank label starts for it to end where a one-character label started at
+// `one_character_x` ends: the two-character "10" starts one cell (8 pixels) further left.
+// The lower label of every face, and of the race's track cards, ends so.
+int LowerLabelX(int one_character_x, const std::string& label);
 
 // The emblem of suit 0..3 (diamond, heart, club, spade) for a card whose corner is (x, y):
 // drawn within x+20..x+50, y+34..y+85 and filled. The strings assume no turn angle, as every

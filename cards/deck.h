@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cards/card.h"
 #include "display/current_state.h"
 
 namespace quafflin {
@@ -15,7 +16,7 @@ namespace quafflin {
 struct DeckState : CurrentState<DeckState> {
   static constexpr const char* kStateName = "deck state";
 
-  std::array<uint8_t, 53> dealt{};  // cards 1..52 (index 0 unused): 1 when the card is out
+  std::array<uint8_t, kCardsInDeck + 1> dealt{};  // cards 1..52 (index 0 unused): 1 when the card is out
   std::string card_name;
 };
 
@@ -24,9 +25,10 @@ void ResetDeck(int count = 52);
 // A random card still in the deck, marked as out. Calling it with none left is a
 // programming error that ends the run with a message.
 int DealCard();
-// Cards of rank index `rank` (0 the 2s .. 12 the aces) that are out.
+// Cards of rank index `rank` (0 the 2s .. 12 the aces) that are out; any other index is a
+// programming error.
 int CardsOutOfRank(int rank);
-// Whether card 1..52 is out of the deck.
+// Whether card 1..52 is out of the deck; any other card is a programming error.
 bool IsDealt(int card);
 // The full name of the rank the last card face showed ("7", "QUEEN"); empty before the first.
 const std::string& CardName();

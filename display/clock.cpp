@@ -12,7 +12,7 @@ uint32_t HundredthsOfTick(uint64_t ticks) {
 }
 
 float ClockSeconds() {
-  PollIdle();
+  PollIdle();  // a poll of the pacing rule (display/polling.h)
   const uint32_t cs = HundredthsOfTick(ClockTicksNow());
   const uint32_t whole = cs / 100;  // hours, minutes and seconds, as seconds
   return static_cast<float>(whole) + static_cast<float>(cs % 100) / 100.0f;

@@ -13,14 +13,13 @@ std::string ExtendedKey(int scan_code) {
 
 std::string ReadKey() {
   auto& s = Display();
+  // A poll of the pacing rule (display/polling.h), one that has found something when a key
+  // already waits.
   if (s.keys.keys.empty()) {
     PollIdle();
     if (s.keys.keys.empty()) return {};
   } else {
-    // A key already waits: this poll has found something, so it neither idles before
-    // handing it over nor lets the loop's next poll idle.
-    PumpMachine();
-    s.poll.quiet_polls = 0;
+    PollWithKeyWaiting();
   }
   std::string key = std::move(s.keys.keys.front());
   s.keys.keys.pop_front();

@@ -33,6 +33,11 @@ void PollIdle(uint64_t wake_cycles) {
   if (++s.poll.quiet_polls >= 2) s.machine.IdleToNextTick(wake_cycles);
 }
 
+void PollWithKeyWaiting() {
+  PumpMachine();
+  Display().poll.quiet_polls = 0;
+}
+
 void NoteProgramWork() { Display().poll.quiet_polls = 0; }
 
 void WaitStep(uint64_t wake_cycles) {

@@ -18,15 +18,21 @@ std::string QuoteText(std::string_view text) {
     if (ch == '"' || ch == '\\') {
       out += '\\';
       out += static_cast<char>(ch);
-    } else if (ch < 0x20 || ch > 0x7E) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", ch);
-      out += buf;
+    } else if (!IsPrintableAscii(ch)) {
+      out += ByteEscape(ch);
     } else {
       out += static_cast<char>(ch);
     }
   }
   return out + "\"";
+}
+
+bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+std::string ByteEscape(unsigned char byte) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\x%02X", byte);
+  return buf;
 }
 
 const char* ModeName(ScreenMode mode) {

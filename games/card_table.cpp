@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cards/card.h"
 #include "cards/deck.h"
 #include "display/draw_commands.h"
 #include "display/errors.h"
@@ -10,14 +11,12 @@
 #include "display/number_text.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "games/selection_marker.h"
 
 namespace quafflin {
 namespace {
 
-const std::string kMarker(1, '\x10');
 constexpr int kMarkerStartColumn = 30;
-constexpr int kMoveBeepHz = 500;
-constexpr int kMoveBeepTicks = 3;
 
 std::string BuildCardBack() {
   std::string s = "C15 R70 D120 L70 U120 BF3 P1,15 BF2 BR5 C15 R20 D20 L20 U20 BF5 R10";
@@ -43,14 +42,9 @@ std::string BuildSmallCardBack() {
 // Takes the marker off value v's column and puts it on the next value in `direction`,
 // wrapping at either end, with the move's beep.
 void MoveMarker(int row, int& v, int direction, int first, int last, int step, int base) {
-  LocateCursor(row, step * v + base);
-  PrintText(" ", true);
-  v += direction;
-  if (v < first) v = last;
-  if (v > last) v = first;
-  LocateCursor(row, step * v + base);
-  PrintText(kMarker, true);
-  SoundTone(kMoveBeepHz, kMoveBeepTicks);
+  const int before = v;
+  v = StepWrapping(v, direction, first, last);
+  MoveSelectionMarker({row, step * before + base}, {row, step * v + base});
 }
 
 constexpr int kPlayerBoxLeft = 225;
@@ -69,15 +63,10 @@ constexpr int kStackStepY = 5;
 constexpr int kStackClearWidth = 55;  // a little wider than a small back (35)
 constexpr int kSmallBackHeight = 60;
 
-void CheckCard(int card) {
-  if (card < 1 || card > 52) IllegalFunctionCall();
-}
-
 }  // namespace
 
 std::optional<int> SelectOnRow(int row, std::string_view list, int first, int last, int step, int base) {
-  LocateCursor(row, kMarkerStartColumn);
-  PrintText(kMarker, false);
+  PlaceSelectionMarker({row, kMarkerStartColumn});
   PrintText(list, true);
   int v = first;
   for (;;) {
@@ -124,22 +113,19 @@ void SlideInCard() {
 }
 
 RankSlot RankSlotOf(int rank_index) {
-  if (rank_index < 0 || rank_index > 12) IllegalFunctionCall();
+  if (rank_index < 0 || rank_index >= kRanks) IllegalFunctionCall();
   if (rank_index < kFirstBottomRank) return {12 + 60 * rank_index, 110};
   return {12 + 60 * (rank_index - kFirstBottomRank), 298};
 }
 
 int RankCount(int card) {
-  CheckCard(card);
-  const int first_of_rank = card - (card - 1) % 4;
-  int out = 0;
-  for (int c = first_of_rank; c < first_of_rank + 4; ++c) out += IsDealt(c) ? 1 : 0;
-  return out;
+  if (!IsCard(card)) IllegalFunctionCall();
+  return CardsOutOfRank(RankOf(card));
 }
 
 void DrawRankStack(int card) {
   const int n = RankCount(card);
-  const RankSlot slot = RankSlotOf((card - 1) / 4);
+  const RankSlot slot = RankSlotOf(RankOf(card));
   const int y = slot.base_y + kStackStepY * n;
   // Erases the lower part of the back before, which the new one only partly covers.
   FillBox(slot.x, y, slot.x + kStackClearWidth, y + kSmallBackHeight, 0);

@@ -9,25 +9,25 @@
 #include <optional>
 #include <string>
 
+#include "cards/card.h"
 #include "cards/card_face.h"
 #include "cards/deck.h"
 #include "display/circle.h"
 #include "display/draw_commands.h"
 #include "display/keyboard.h"
-#include "display/music.h"
 #include "display/number_text.h"
 #include "display/paint.h"
 #include "display/random.h"
 #include "display/raster.h"
 #include "display/screen.h"
 #include "games/card_table.h"
+#include "games/closing_tune.h"
 #include "games/games.h"
 
 namespace quafflin {
 namespace {
 
 constexpr int kTurns = 26;
-constexpr int kSevenRank = 5;  // rank index of the 7s
 
 constexpr int kBoardColour = 6;  // brown
 constexpr int kEdgeColour = 15;
@@ -40,7 +40,6 @@ constexpr int kSecondCardX = 279;
 constexpr int kCardY = 140;
 
 constexpr int kVerdictColumn = 16;
-constexpr const char* kClosingTune = "MF L2AL6BBBL4AFE";
 
 // The sevens pairs as (rank index of the first card, of the second): 2 and 5, 3 and 4,
 // 6 and J, 5 and Q, 4 and K, 6 and A, 3 and A, each in both orders, tested in this order.
@@ -52,8 +51,6 @@ constexpr std::array<SevensPair, 14> kSevensPairs = {{
     {0, 3}, {1, 2}, {2, 1}, {3, 0}, {4, 9}, {9, 4}, {3, 10},
     {10, 3}, {2, 11}, {11, 2}, {4, 12}, {12, 4}, {1, 12}, {12, 1},
 }};
-
-int RankOf(int card) { return (card - 1) / 4; }
 
 bool IsSevensPair(int first_rank, int second_rank) {
   for (const SevensPair& p : kSevensPairs) {
@@ -188,7 +185,7 @@ void DrinkingSeven() {
 
     const int r1 = RankOf(c1);
     const int r2 = RankOf(c2);
-    if (r1 == kSevenRank) {
+    if (r1 == kRankOfSevens) {
       LocateCursor(22, kVerdictColumn);
       PrintText("PLAYER" + NumberText(player) + " DRINKS FOR SEVEN SECONDS!", true);
     } else if (IsSevensPair(r1, r2)) {
@@ -206,7 +203,7 @@ void DrinkingSeven() {
 
     player = player % *players + 1;
   }
-  PlayMusic(kClosingTune);
+  PlayClosingTune(ClosingTuneMode::kForeground);
 }
 
 }  // namespace quafflin

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "cards/card.h"
+#include "cards/card_face.h"
 #include "cards/deck.h"
 #include "display/circle.h"
 #include "display/draw_commands.h"
@@ -13,20 +15,32 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "games/closing_tune.h"
 #include "games/games.h"
 #include "lettering/gprint.h"
 
 namespace quafflin {
 namespace {
 
-constexpr int kLanes = 4;     // lane k belongs to suit k: diamonds, hearts, clubs, spades
-constexpr int kFinish = 8;    // steps a horse takes to come home
-constexpr int kStepPx = 56;   // step p lays its card at x = 56 p
-constexpr int kRaceDeck = 40; // the cards 2 to jack; queens, kings and aces stay out
+constexpr int kLanes = kSuits;  // lane k belongs to suit k: diamonds, hearts, clubs, spades
+constexpr int kFinish = 8;      // steps a horse takes to come home
+constexpr int kStepPx = 56;     // step p lays its card at x = 56 p
+// The cards 2 to jack, the first 40; queens, kings and aces stay out.
+constexpr int kRaceDeck = kSuits * kRankOfQueens;
+
+// The race's cards are 47 x 81, and each emblem is drawn for a face's corner 12 pixels left of
+// and 20 above the card's own, so that it stands in the middle of the narrower card.
+constexpr int kCardWidth = 47;
+constexpr int kCardHeight = 81;
+constexpr int kEmblemCornerX = -12;
+constexpr int kEmblemCornerDropY = -20;
+// The race's heart stands 5 pixels lower on its card than the other three emblems do on theirs,
+// and than a full face has it. This is the race's own picture, kept as it has always been: every
+// heart card of the race, on the track and in the court row, is a copy of this ace.
+constexpr int kHeartLowerY = 5;
 
 struct Lane {
   int top_y;
-  int letter_colour;
   int medal_x, medal_y;
   // The ribbon under the medal for the 1st, 2nd and 3rd place, each starting on the medal's
   // outline and filled in that place's colour.
@@ -34,16 +48,16 @@ struct Lane {
 };
 
 constexpr std::array<Lane, kLanes> kLaneTable = {{
-    {20, 4, 529, 45,
+    {20, 529, 45,
      {"BM514,58 C15 D47 E15 F15 U47 BD20 BL5 P14,15", "BM514,58 C15 D47 E15 F15 U47 BD20 BL5 P8,15",
       "BM514,58 C15 D47 E15 F15 U47 BD20 BL5 P12,15"}},
-    {110, 4, 529, 130,
+    {110, 529, 130,
      {"BM514,143 C15 D47 E15 F15 U47 BD20 BL5 P14,15", "BM514,143 C15 D47 E15 F15 U47 BD20 BL5 P8,15",
       "BM514,143 C15 D47 E15 F15 U47 BD20 BL5 P12,15"}},
-    {200, 0, 529, 220,
+    {200, 529, 220,
      {"BM514,233 C15 D47 E15 F15 U47 BD20 BL5 P14,15", "BM514,233 C15 D47 E15 F15 U47 BD20 BL5 P8,15",
       "BM514,233 C15 D47 E15 F15 U47 BD20 BL5 P12,15"}},
-    {290, 0, 529, 310,
+    {290, 529, 310,
      {"BM514,323 C15 D47 E15 F15 U47 BD20 BL5 P14,15", "BM514,323 C15 D47 E15 F15 U47 BD20 BL5 P8,15",
       "BM514,323 C15 D47 E15 F15 U47 BD20 BL5 P12,15"}},
 }};
@@ -51,12 +65,9 @@ constexpr std::array<Lane, kLanes> kLaneTable = {{
 // Medal colours of the 1st, 2nd and 3rd finisher; the 4th gets none.
 constexpr std::array<int, 3> kMedalColours = {14, 8, 12};
 
-// The labels of the ranks that can be dealt here, by rank index.
-constexpr std::array<const char*, 10> kRankLabels = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "J"};
-
 struct CourtCard {
   int x;
-  int lane;  // whose image: the suit
+  int suit;  // whose image
   const char* letter;
   int upper_x, lower_x;  // the upper letter at y = 385, the lower one at y = 445
 };
@@ -75,45 +86,34 @@ constexpr std::array<CourtCard, 8> kCourtRow = {{
 }};
 
 constexpr const char* kFanfare = "MB T240 G N0 C N0 E N0 FFFFF EEEEE C N0 E N0 C G N0 GCE FFFFF T120";
-constexpr const char* kClosingTune = "MF L2AL6BBBL4AFE";
 
 // The four aces in the start column, each a light grey card with its suit's emblem.
 void DrawStartColumn() {
-  FillBox(0, 20, 46, 100, 7);
-  DrawCommands("BM23,35 C4 G15 D20 F15 E15 U20 H15 BD1 P4,4");  // diamond
+  for (int suit = 0; suit < kLanes; ++suit) {
+    const int top = kLaneTable[suit].top_y;
+    FillBox(0, top, kCardWidth - 1, top + kCardHeight - 1, 7);
+    const int drop = kEmblemCornerDropY + (suit == kHearts ? kHeartLowerY : 0);
+    DrawCardEmblem(kEmblemCornerX, top + drop, suit);
+  }
+}
 
-  FillBox(0, 110, 46, 190, 7);
-  DrawLine(23, 180, 8, 145, 4);  // heart: the point, then two lobes
-  DrawLine(23, 180, 38, 145, 4);
-  DrawCircle(16, 145, 16, 4, 0, 180 * DEG, 2);
-  DrawCircle(30, 145, 16, 4, 0, 180 * DEG, 2);
-  PaintRegion(23, 175, 4, 4);
-
-  FillBox(0, 200, 46, 280, 7);
-  // Club: stem and straight edges, then the three lobes close the gaps.
-  DrawCommands("BM18,265 C0 R10 U10 R5 BU20 L5 U15 BL10 D15 L5 BD20 R5 D10");
-  DrawCircle(23, 220, 5, 0, 0, 180 * DEG);
-  DrawCircle(33, 245, 10, 0, 270 * DEG, 90 * DEG, 2);
-  DrawCircle(13, 245, 10, 0, 90 * DEG, 270 * DEG, 2);
-  PaintRegion(19, 264, 0, 0);
-
-  FillBox(0, 290, 46, 370, 7);
-  DrawCommands("BM8,340 C0 R10 D15 R10 U15 R10 U5 BL30 D5");  // spade: stem and base, then the dome
-  DrawCircle(23, 335, 30, 0, 0, 180 * DEG, 2);
-  PaintRegion(23, 335, 0, 0);
+// A card's labels in its suit's colour: at the top left and, ending at the same column
+// whatever its width, at the bottom right.
+void LetterCard(int x, int top_y, int suit, const std::string& label) {
+  GPRINT(x + 5, top_y + 5, label, SuitColour(suit));
+  GPRINT(LowerLabelX(x + 34, label), top_y + 65, label, SuitColour(suit));
 }
 
 void LetterAces() {
-  for (const Lane& lane : kLaneTable) {
-    GPRINT(5, lane.top_y + 5, "A", lane.letter_colour);
-    GPRINT(34, lane.top_y + 65, "A", lane.letter_colour);
+  for (int suit = 0; suit < kLanes; ++suit) {
+    LetterCard(0, kLaneTable[suit].top_y, suit, RankLabel(kRankOfAces));
   }
 }
 
 void LayCourtRow(const std::array<BlockImage, kLanes>& cards) {
   for (const CourtCard& court : kCourtRow) {
-    PutBlock(court.x, 380, cards[court.lane], PutReplace);
-    const int colour = kLaneTable[court.lane].letter_colour;
+    PutBlock(court.x, 380, cards[court.suit], PutReplace);
+    const int colour = SuitColour(court.suit);
     GPRINT(court.upper_x, 385, court.letter, colour);
     GPRINT(court.lower_x, 445, court.letter, colour);
   }
@@ -145,7 +145,10 @@ void HorseRaces() {
   LocateCursor(1, 1);
   PrintText("PRESS ESC TO EXIT", true);
   DrawStartColumn();
-  for (int k = 0; k < kLanes; ++k) cards[k] = GetBlock(0, 20 + 90 * k, 46, 100 + 90 * k);
+  for (int k = 0; k < kLanes; ++k) {
+    const int top = kLaneTable[k].top_y;
+    cards[k] = GetBlock(0, top, kCardWidth - 1, top + kCardHeight - 1);
+  }
   LetterAces();
   LayCourtRow(cards);
   ShowBettingNotice();
@@ -164,17 +167,15 @@ void HorseRaces() {
   do {
     key = ReadKey();
     const int card = DealCard();
-    const std::string label = kRankLabels[(card - 1) / 4];
-    const int k = (card - 1) % 4;
+    const std::string& label = RankLabel(RankOf(card));
+    const int k = SuitOf(card);
     const Lane& lane = kLaneTable[k];
     // A card of a horse already home passes without a trace and without a pause.
     if (position[k] < kFinish) {
       ++position[k];
       const int x = kStepPx * position[k];
       PutBlock(x, lane.top_y, cards[k], PutReplace);
-      GPRINT(x + 5, lane.top_y + 5, label, lane.letter_colour);
-      // Two digits would run off the card's corner: the "10" starts one cell further left.
-      GPRINT(x + (label == "10" ? 26 : 34), lane.top_y + 65, label, lane.letter_colour);
+      LetterCard(x, lane.top_y, k, label);
       if (position[k] == kFinish) {
         if (place < static_cast<int>(kMedalColours.size())) AwardMedal(lane, place);
         ++place;
@@ -183,7 +184,7 @@ void HorseRaces() {
     }
   } while (key != kEscapeKey && steps_taken() < kLanes * kFinish);
 
-  if (key != kEscapeKey) PlayMusic(kClosingTune);
+  if (key != kEscapeKey) PlayClosingTune(ClosingTuneMode::kForeground);
 }
 
 }  // namespace quafflin

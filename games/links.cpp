@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "cards/card.h"
 #include "cards/card_face.h"
 #include "cards/deck.h"
 #include "display/draw_commands.h"
@@ -15,10 +16,9 @@
 #include "display/number_text.h"
 #include "display/raster.h"
 #include "display/screen.h"
-#include "display/trace.h"
 #include "games/card_table.h"
+#include "games/closing_tune.h"
 #include "games/games.h"
-#include "lettering/gprint.h"
 
 namespace quafflin {
 namespace {
@@ -36,8 +36,6 @@ constexpr int kStackStep = 45;
 // Five cards fit on the page; a longer chain shows its newest five (see PutOnStack).
 constexpr int kStackRoom = 5;
 
-int RankOf(int card) { return (card - 1) / 4; }
-int SuitOf(int card) { return (card - 1) % 4; }
 int StackY(int position) { return kStackStep * position - 25; }
 
 // Tested in this order, so the first row whose players all drink names exactly those of the
@@ -65,24 +63,6 @@ const char* MessageFor(const std::array<bool, kPlayers>& drinks) {
     if (all) return m.text;
   }
   return "";  // a link always sets two neighbours' flags, so a row always applies
-}
-
-// The face on the card back that the slide left upright: grey inside the white outline, the
-// rank labels, then the suit emblem, as every card game's faces look.
-void TurnCardFaceUp(int card) {
-  FillBox(kCardX + 1, kCardY + 1, kCardX + 69, kCardY + 119, 7);
-  const int rank = RankOf(card);
-  const int suit = SuitOf(card);
-  const std::string& label = RankLabel(rank);
-  GPRINT(kCardX + 5, kCardY + 5, label, SuitColour(suit));
-  // The lower label ends at the same column whatever its width.
-  GPRINT(kCardX + (label == "10" ? 49 : 57), kCardY + 103, label, SuitColour(suit));
-  SetCardName(RankName(rank));
-  DrawCardEmblem(kCardX, kCardY, suit);
-  if (Tracing()) {
-    TraceEvent("card " + std::to_string(kCardX) + " " + std::to_string(kCardY) + " " +
-               std::to_string(card));
-  }
 }
 
 // Adds the newest card of the chain to the stack. The page has room for five; from the sixth
@@ -133,7 +113,7 @@ void Links() {
       DrawLinksSlideFrame(x);
       Delay(0.002);
     }
-    TurnCardFaceUp(card);
+    DrawCard(kCardX, kCardY, card);  // on the back the slide left upright
     card_image = GetBlock(kCardX, kCardY, kCardX + 70, kCardY + 120);
 
     const bool links = turn > 1 && (RankOf(card) == RankOf(previous_card) ||
@@ -163,7 +143,7 @@ void Links() {
     if (key == kEscapeKey) return;
     previous_card = card;
   }
-  PlayMusic("MF L2AL6BBBL4AFE");
+  PlayClosingTune(ClosingTuneMode::kForeground);
 }
 
 }  // namespace quafflin

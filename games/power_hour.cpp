@@ -9,6 +9,7 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "games/closing_tune.h"
 #include "games/games.h"
 
 namespace quafflin {
@@ -23,8 +24,6 @@ constexpr int kGridTop = 20;
 constexpr float kMinuteSeconds = 60;
 // The clock's readings start again from 0 at midnight; a day of them is this long.
 constexpr float kSecondsPerDay = 86400;
-
-constexpr const char* kClosingTune = "MF L2AL6BBBL4AFE";
 
 // The empty glass in white, drawn in the rectangle (0,20)-(60,80) the images are taken from.
 void DrawEmptyGlass() {
@@ -109,7 +108,7 @@ void PowerHour() {
     }
   }
 
-  PlayMusic(kClosingTune);
+  PlayClosingTune(ClosingTuneMode::kForeground);
   ResetPalette();
 }
 

@@ -9,15 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "cards/card.h"
 #include "cards/card_face.h"
 #include "cards/deck.h"
 #include "display/draw_commands.h"
-#include "display/music.h"
 #include "display/number_text.h"
 #include "display/random.h"
 #include "display/raster.h"
 #include "display/screen.h"
 #include "games/card_table.h"
+#include "games/closing_tune.h"
 #include "games/games.h"
 
 namespace quafflin {
@@ -38,7 +39,7 @@ struct RankFigure {
   const char* outline;
   const char* more;  // nullptr when the outline string fills the figure itself
 };
-constexpr std::array<RankFigure, 13> kRankFigures = {{
+constexpr std::array<RankFigure, kRanks> kRankFigures = {{
     {"BM5,20 C15 R50 D50 L40 D30 R40 D10 L50 U50 R40 U30 L40 U10 BF1 P14,15", nullptr},
     {"BM65,20 C15 R50 D90 L50 U10 R40 U30 L40 U10 R40 U30 L40 U10 BF1 P3,15", nullptr},
     {"BM125,20 C15 D50 R40 D40 R10 U90 L10 D40 L30 U40 L10 BF1 P5,15", nullptr},
@@ -71,10 +72,6 @@ constexpr int kCardY = 280;
 constexpr int kMessageRow = 27;
 constexpr int kMessageColumn = 25;
 
-constexpr const char* kClosingTune = "L2AL6BBBL4AFE";
-
-int RankOf(int card) { return (card - 1) / 4; }
-
 // The player after `player`, player 1 after the last.
 int NextPlayer(int player, int players) { return player + 1 > players ? 1 : player + 1; }
 
@@ -93,7 +90,7 @@ std::optional<int> AskForRank(int dealer, const std::string& second_line) {
   PrintText("DEALER: PLAYER" + NumberText(dealer), true);
   LocateCursor(23, kGuessColumn);
   PrintText(second_line, true);
-  return SelectOnRow(kGuessRow, kRankChoices, 0, 12, kRankStep, kGuessColumn);
+  return SelectOnRow(kGuessRow, kRankChoices, 0, kRanks - 1, kRankStep, kGuessColumn);
 }
 
 }  // namespace
@@ -161,8 +158,7 @@ void ScrewTheDealer() {
   }
 
   FillBox(185, 210, 639, 479, 0);
-  // In whichever mode, fore- or background, the last tune played left.
-  PlayMusic(kClosingTune);
+  PlayClosingTune(ClosingTuneMode::kAsLeft);
 }
 
 }  // namespace quafflin

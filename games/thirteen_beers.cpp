@@ -5,16 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "cards/card.h"
 #include "cards/card_face.h"
 #include "cards/deck.h"
 #include "display/circle.h"
 #include "display/draw_commands.h"
-#include "display/music.h"
 #include "display/number_text.h"
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
 #include "games/card_table.h"
+#include "games/closing_tune.h"
 #include "games/games.h"
 
 namespace quafflin {
@@ -31,9 +32,6 @@ constexpr std::array<Place, 12> kCanCopies = {{
     {65, 22}, {125, 22}, {185, 22}, {245, 22}, {305, 22}, {365, 22}, {425, 22}, {485, 22}, {545, 22},
     {5, 210}, {65, 210}, {125, 210},
 }};
-
-constexpr int kCardsInDeck = 52;
-constexpr int kCardsOfRank = 4;
 
 void DrawCan() {
   // The sides and the bottom, joined by two quarter arcs.
@@ -87,8 +85,7 @@ void ThirteenBeers() {
 
   // The card and the two message rows go; the cans and the full stacks stay.
   FillBox(185, 210, 639, 479, 0);
-  // No foreground or background command: it plays as the last tune left the music.
-  PlayMusic("L2AL6BBBL4AFE");
+  PlayClosingTune(ClosingTuneMode::kAsLeft);
 }
 
 }  // namespace quafflin

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "cards/card.h"
 #include "cards/card_face.h"
 #include "cards/deck.h"
 #include "display/draw_commands.h"
@@ -10,13 +11,13 @@
 #include "display/music.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "games/closing_tune.h"
 #include "games/games.h"
 #include "games/war.h"
 
 namespace quafflin {
 namespace {
 
-constexpr int kDeckCards = 52;
 constexpr int kPileY = 130;
 constexpr int kPileOneX = 50;
 constexpr int kPileTwoX = 500;
@@ -37,7 +38,7 @@ constexpr const char* kPrompt = "PRESS ANY KEY...";
 
 // A row of card values with places 1..52; the places above the count hold 0.
 struct Cards {
-  std::array<int, kDeckCards + 1> at{};  // index 0 unused
+  std::array<int, kCardsInDeck + 1> at{};  // index 0 unused
   int count = 0;
 
   void Append(int card) { at[++count] = card; }
@@ -60,8 +61,6 @@ struct Pile {
   int x0 = 0;
   const char* drinks = "";  // the message when this player loses
 };
-
-int RankIndex(int card) { return (card - 1) / 4; }
 
 // A face-down card with one to five extra edges below and left of it, the more the fuller the
 // pile, and the back's eight framed squares.
@@ -166,7 +165,7 @@ void FightWar(Pile& one, Pile& two) {
     const int fourth_two = pot.at[pot.count];
     DrawCard(kPlayOneX, kPileY, fourth_one);
     DrawCard(kPlayTwoX, kPileY, fourth_two);
-    if (RankIndex(fourth_one) != RankIndex(fourth_two)) break;
+    if (RankOf(fourth_one) != RankOf(fourth_two)) break;
   }
 
   // Paying one's last cards into the pot loses the game as surely as being unable to pay.
@@ -174,7 +173,7 @@ void FightWar(Pile& one, Pile& two) {
     PrintResult(one.cards.count == 0 ? one.drinks : two.drinks, kMessageColumn);
     return;
   }
-  const bool one_wins = RankIndex(pot.at[pot.count - kStakeCards]) > RankIndex(pot.at[pot.count]);
+  const bool one_wins = RankOf(pot.at[pot.count - kStakeCards]) > RankOf(pot.at[pot.count]);
   Pile& winner = one_wins ? one : two;
   Pile& loser = one_wins ? two : one;
   for (int i = 1; i <= pot.count; ++i) winner.cards.Append(pot.at[i]);
@@ -200,8 +199,8 @@ void War() {
   BlockImage moving_card{71, 121, std::vector<uint8_t>(71 * 121, 0)};
 
   SetScreenMode(Mode640x350, 1, 0);
-  ResetDeck(kDeckCards);
-  for (int i = 0; i < kDeckCards / 2; ++i) {
+  ResetDeck(kCardsInDeck);
+  for (int i = 0; i < kCardsInDeck / 2; ++i) {
     one.cards.Append(DealCard());
     two.cards.Append(DealCard());
   }
@@ -214,10 +213,10 @@ void War() {
     const int c2 = two.cards.at[two.place];
     DrawCard(kPlayOneX, kPileY, c1);
     DrawCard(kPlayTwoX, kPileY, c2);
-    if (RankIndex(c1) > RankIndex(c2)) {
+    if (RankOf(c1) > RankOf(c2)) {
       PrintResult(kPlayerTwoDrinks, kMessageColumn);
       WinBattle(one, two, c2);
-    } else if (RankIndex(c1) < RankIndex(c2)) {
+    } else if (RankOf(c1) < RankOf(c2)) {
       PrintResult(kPlayerOneDrinks, kMessageColumn);
       WinBattle(two, one, c1);
     } else {
@@ -233,7 +232,7 @@ void War() {
     FillBox(40, 130, 120, 260, 0);
   }
   CopyPage(1, 0);
-  PlayMusic("L2AL6BBBL4AFE");
+  PlayClosingTune(ClosingTuneMode::kAsLeft);
 }
 
 }  // namespace quafflin

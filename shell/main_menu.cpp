@@ -5,10 +5,10 @@
 
 #include "display/draw_commands.h"
 #include "display/keyboard.h"
-#include "display/music.h"
 #include "display/raster.h"
 #include "display/screen.h"
 #include "games/games.h"
+#include "games/selection_marker.h"
 #include "shell/closing_screen.h"
 
 namespace quafflin {
@@ -35,7 +35,6 @@ constexpr std::array<MenuItem, kExitItem> kItems = {{
 constexpr int kRowOffset = 5;
 constexpr int kMarkerColumn = 19;
 constexpr int kTextColumn = 20;
-const std::string kMarker(1, '\x10');
 
 void DrawMenu() {
   // Straight onto the visible page: a game may have left another mode or page 1 shown.
@@ -43,8 +42,7 @@ void DrawMenu() {
   ClearScreen();
   LocateCursor(4, kMarkerColumn);
   PrintText("TODAY'S SPECIALS", true);
-  LocateCursor(1 + kRowOffset, kMarkerColumn);
-  PrintText(kMarker, false);
+  PlaceSelectionMarker({1 + kRowOffset, kMarkerColumn});
   PrintText(kItems[0].text, true);
   for (int item = 2; item <= kExitItem; ++item) {
     LocateCursor(item + kRowOffset, kTextColumn);
@@ -60,14 +58,9 @@ void DrawMenu() {
 // Erases the marker, steps the selection by `step` with wrap-around, shows the marker on
 // its new row and beeps.
 void MoveMarker(int& selection, int step) {
-  LocateCursor(selection + kRowOffset, kMarkerColumn);
-  PrintText(" ", true);
-  selection += step;
-  if (selection < 1) selection = kExitItem;
-  if (selection > kExitItem) selection = 1;
-  LocateCursor(selection + kRowOffset, kMarkerColumn);
-  PrintText(kMarker, true);
-  SoundTone(500, 3);
+  const int before = selection;
+  selection = StepWrapping(selection, step, 1, kExitItem);
+  MoveSelectionMarker({before + kRowOffset, kMarkerColumn}, {selection + kRowOffset, kMarkerColumn});
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
+#include "display/trace.h"
 #include "machine/key_codes.h"
 #include "machine/machine.h"
 
@@ -61,10 +61,9 @@ std::string ShownWord(std::string_view word, size_t max_chars) {
   for (size_t i = 0; i < word.size(); ++i) {
     if (i == max_chars) return out + "...";
     const auto ch = static_cast<unsigned char>(word[i]);
-    if (ch < 0x20 || ch > 0x7E || ch == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", ch);
-      out += buf;
+    // A backslash too, so that every \x the message shows stands for one byte.
+    if (!IsPrintableAscii(ch) || ch == '\\') {
+      out += ByteEscape(ch);
     } else {
       out += static_cast<char>(ch);
     }

@@ -37,14 +37,19 @@ const QuafflinPage = (() => {
   }
 
   function SizeCanvas(entry) {
-    let width, height;
+    // The device pixels the browser reports for the box are exact where they agree with its
+    // size in CSS pixels times the device pixel ratio (Chromium's phone emulation reports CSS
+    // pixels there); else the product, rounded, is the best there is.
+    const ratio = window.devicePixelRatio || 1;
+    const box = screen.getBoundingClientRect();
+    let width = Math.round(box.width * ratio);
+    let height = Math.round(box.height * ratio);
     if (entry && entry.devicePixelContentBoxSize) {
-      width = entry.devicePixelContentBoxSize[0].inlineSize;
-      height = entry.devicePixelContentBoxSize[0].blockSize;
-    } else {
-      const ratio = window.devicePixelRatio || 1;
-      width = Math.round(screen.clientWidth * ratio);
-      height = Math.round(screen.clientHeight * ratio);
+      const device = entry.devicePixelContentBoxSize[0];
+      if (Math.abs(device.inlineSize - width) <= 1 && Math.abs(device.blockSize - height) <= 1) {
+        width = device.inlineSize;
+        height = device.blockSize;
+      }
     }
     if (width === screen.width && height === screen.height) return;
     screen.width = width;
@@ -108,21 +113,29 @@ const QuafflinPage = (() => {
       if (!e.repeat) ToggleMute();
       return;
     }
-    if (e.isComposing || !page.machine) return;
-    const chars = Array.from(e.key);
+    if (e.isComposing) return;
+    if (PressKey(e.key, e.shiftKey, e.ctrlKey, e.altKey)) e.preventDefault();
+  }
+
+  // Hands one key to the program's type-ahead buffer, named as the browser names it
+  // ("ArrowUp", "Enter") or as the one character it types. Returns whether the program took it.
+  function PressKey(key, shift, ctrl, alt) {
+    if (page.state !== 'running' || !page.machine) return false;
+    const chars = Array.from(key);
     let name = '';
     let typed = 0;
     if (chars.length === 1) typed = chars[0].codePointAt(0);
-    else name = e.key;
+    else name = key;
     const bytes = encoder.encode(name).subarray(0, page.keyNameSize - 1);
     const heap = page.module.HEAPU8;
     heap.set(bytes, page.keyName);
     heap[page.keyName + bytes.length] = 0;
-    if (page.module._quafflin_web_key(page.machine, typed, e.shiftKey, e.ctrlKey, e.altKey)) {
-      e.preventDefault();
-      Wake();
-    }
+    if (!page.module._quafflin_web_key(page.machine, typed, shift, ctrl, alt)) return false;
+    Wake();
+    return true;
   }
+  // The page's other ways to press a key (the touch keys) come in here.
+  page.pressKey = (key) => PressKey(key, false, false, false);
 
   overlay.addEventListener('click', () => {
     if (page.state === 'ended') location.reload();
@@ -131,15 +144,20 @@ const QuafflinPage = (() => {
   muteButton.addEventListener('click', () => { ToggleMute(); muteButton.blur(); });
   fullButton.addEventListener('click', () => { ToggleFullScreen(); fullButton.blur(); });
   window.addEventListener('keydown', OnKeyDown, { capture: true });
+  // A change of the device pixel ratio alone (another screen, the browser's zoom) may come
+  // as a resize of the window only.
+  let lastEntry = null;
+  window.addEventListener('resize', () => SizeCanvas(lastEntry));
   if (window.ResizeObserver) {
-    const observer = new ResizeObserver((entries) => SizeCanvas(entries[entries.length - 1]));
+    const observer = new ResizeObserver((entries) => {
+      lastEntry = entries[entries.length - 1];
+      SizeCanvas(lastEntry);
+    });
     try {
       observer.observe(screen, { box: 'device-pixel-content-box' });
     } catch (e) {
       observer.observe(screen);
     }
-  } else {
-    window.addEventListener('resize', () => SizeCanvas(null));
   }
   SizeCanvas(null);
 

@@ -13,7 +13,10 @@ const QuafflinDraw = {
       context.fillStyle = '#000';
       context.fillRect(0, 0, screen.width, screen.height);
     }
-    page.placement = { width: pageWidth, height: pageHeight, x, y, destWidth, destHeight };
+    // The whole-number enlargement the last step shrinks: what a page pixel may blend over.
+    const prescaleX = pageWidth > 0 ? Math.max(1, Math.ceil(destWidth / pageWidth - 1e-9)) : 1;
+    const prescaleY = pageHeight > 0 ? Math.max(1, Math.ceil(destHeight / pageHeight - 1e-9)) : 1;
+    page.placement = { width: pageWidth, height: pageHeight, x, y, destWidth, destHeight, prescaleX, prescaleY };
     if (rgba && destWidth > 0 && destHeight > 0 && spanCount > 0) {
       // Views of the program's memory, made afresh: a grown memory leaves old views empty.
       const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, rgba, destWidth * destHeight * 4);

@@ -59,6 +59,13 @@ TEST_F(DeckTest, AResetPutsDealtCardsBack) {
   for (int card = 1; card <= 52; ++card) EXPECT_FALSE(IsDealt(card));
 }
 
+// A rank or card outside the deck is a programming error, not a look past the dealt flags.
+TEST_F(DeckTest, OnlyRanksAndCardsOfTheDeckAreCounted) {
+  ResetDeck();
+  for (int rank : {-1, 13, 100}) EXPECT_THROW((void)CardsOutOfRank(rank), ProgramError) << rank;
+  for (int card : {0, -1, 53}) EXPECT_THROW((void)IsDealt(card), ProgramError) << card;
+}
+
 // A loop that polls the keys and deals a card each pass is busy with its own work, not a wait
 // finding nothing new: its passes take no time at all, however many there are.
 TEST_F(DeckTest, DealingBetweenKeyPollsDoesNotIdle) {

@@ -12,12 +12,17 @@ const kTypes = {
   '.css': 'text/css',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Serves each URL prefix from its folder, on 127.0.0.1 at a free port.
+// Serves each URL prefix from its folder, on 127.0.0.1 at a free port. `served` lists each
+// request's path and status.
 export async function Serve(roots) {
+  const served = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
+    res.on('finish', () => served.push({ path: url.pathname, status: res.statusCode }));
     for (const [prefix, dir] of Object.entries(roots)) {
       if (!url.pathname.startsWith(prefix)) continue;
       let rel = decodeURIComponent(url.pathname.slice(prefix.length));
@@ -38,7 +43,7 @@ export async function Serve(roots) {
     res.end();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, url: `http://127.0.0.1:${server.address().port}` };
+  return { server, served, url: `http://127.0.0.1:${server.address().port}` };
 }
 
 export class Browser {
@@ -152,6 +157,38 @@ export class Browser {
     await this.Send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: false }, this.session);
   }
 
+  // A phone or tablet (`mobile`, with a touch screen) or a desktop window: the viewport in
+  // CSS pixels, `scale` device pixels to the CSS pixel.
+  async Emulate({ width, height, scale = 1, mobile = false, touch = mobile }) {
+    const orientation = width > height ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 };
+    await this.Send('Emulation.setDeviceMetricsOverride', {
+      width, height, deviceScaleFactor: scale, mobile, screenWidth: width, screenHeight: height,
+      screenOrientation: mobile ? orientation : undefined,
+    }, this.session);
+    await this.Send('Emulation.setTouchEmulationEnabled', { enabled: touch, maxTouchPoints: touch ? 5 : 1 }, this.session);
+  }
+
+  // Fingers on the touch screen: each of `points` ({x, y} in CSS pixels) goes down at once
+  // and lifts at once.
+  async Touch(type, points) {
+    await this.Send('Input.dispatchTouchEvent',
+      { type, touchPoints: points.map((p, id) => ({ x: p.x, y: p.y, id })) }, this.session);
+  }
+
+  async Tap(x, y) {
+    await this.Touch('touchStart', [{ x, y }]);
+    await this.Touch('touchEnd', []);
+  }
+
+  // One finger from (x0, y0) to (x1, y1) in `steps` moves.
+  async Swipe(x0, y0, x1, y1, steps = 10) {
+    await this.Touch('touchStart', [{ x: x0, y: y0 }]);
+    for (let i = 1; i <= steps; ++i) {
+      await this.Touch('touchMove', [{ x: x0 + (x1 - x0) * i / steps, y: y0 + (y1 - y0) * i / steps }]);
+    }
+    await this.Touch('touchEnd', []);
+  }
+
   async Screenshot(file) {
     const { data } = await this.Send('Page.captureScreenshot', { format: 'png' }, this.session);
     fs.writeFileSync(file, Buffer.from(data, 'base64'));
@@ -192,4 +229,6 @@ export const Keys = {
   ctrlF8: { key: 'F8', code: 'F8', keyCode: 119, modifiers: 2 },
   altEnter: { key: 'Enter', code: 'Enter', keyCode: 13, text: '\r', modifiers: 1 },
   down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
+  left: { key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37 },
+  right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
 };
