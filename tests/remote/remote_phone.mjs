@@ -1,5 +1,5 @@
 // A phone of the remote in headless Chromium: opens the joining address on an emulated phone,
-// enters the code, then taps the touch bar's keys, one phase at a time. Before each phase it
+// enters the code, reloads (and must come back without it), then taps the touch bar's keys, one phase at a time. Before each phase it
 // prints "ready N" and waits for the file WORK/go-N, so that the test can look at the window
 // between phases; each phase is keys separated by commas, with PAUSE seconds after each key.
 //   node remote_phone.mjs CHROMIUM URL CODE WORK PAUSE PHASE...
@@ -36,6 +36,11 @@ try {
     document.getElementById('join').requestSubmit(); return true; })()`);
   await Until(browser, `!document.getElementById('remote').hidden`, 'the touch bar');
   console.log('joined');
+  // A phone that reloads (or slept) comes back by itself: its session, not a second code.
+  await browser.Navigate(url);
+  await Until(browser, `!document.getElementById('remote').hidden &&
+    document.getElementById('status').textContent === 'joined'`, 'the touch bar again after a reload');
+  console.log('joined again after a reload, without the code');
   for (let n = 0; n < phases.length; ++n) {
     console.log(`ready ${n}`);
     while (!fs.existsSync(`${work}/go-${n}`)) await sleep(50);
