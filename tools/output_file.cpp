@@ -82,8 +82,10 @@ int MakeTemporaryBeside(const std::string& target, std::string* name) {
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_) {
-  // /dev/stdout and its kind name whatever the process was given: written to as they are.
-  if (path_.starts_with("/dev/") || path_.starts_with("/proc/")) {
+  // /dev/stdout and its kind name whatever the process was given, a pipe or a file opened for
+  // it: they are written to as they are, never replaced.
+  if (path_ == "/dev/stdout" || path_ == "/dev/stderr" || path_.starts_with("/dev/fd/") ||
+      path_.starts_with("/proc/")) {
     direct_ = true;
     return;
   }

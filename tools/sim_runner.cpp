@@ -1,9 +1,5 @@
 #include "tools/sim_runner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -248,10 +244,12 @@ int RunSim(const SimOptions& o, std::ostream& err) {
     failure = std::move(why);
     machine.StopAt(machine.NowCycles(), false);
   };
+  bool trace_failed = false;
   if (trace) {
-    machine.SetTraceSink([trace, &fail, &o, start](uint64_t cycle, std::string_view event) {
+    machine.SetTraceSink([trace, &trace_failed, &fail, &o, start](uint64_t cycle, std::string_view event) {
       const std::string line = SecondsText(cycle - start) + " " + std::string(event) + "\n";
       if (std::fwrite(line.data(), 1, line.size(), trace) != line.size()) {
+        trace_failed = true;
         fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + std::strerror(errno));
       }
     });
@@ -306,7 +304,7 @@ int RunSim(const SimOptions& o, std::ostream& err) {
     // file failed, to show how far the run came.
     machine.SetTraceSink(nullptr);
     std::string why;
-    if (failure.starts_with("--trace:")) {
+    if (trace_failed) {
       trace_file->Discard();
     } else if (!trace_file->Commit(&why)) {
       fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + why);

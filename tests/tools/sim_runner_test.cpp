@@ -319,6 +319,15 @@ TEST_F(SimRunnerRefusesTest, AWrittenTraceIsWholeAndAShotBeforeTheEndIsTaken) {
   EXPECT_TRUE(trace.ends_with("10.500 exit 0\n")) << trace.substr(trace.size() - 100);
 }
 
+// Standard output, even when it is a file, is written to as it is and never replaced.
+TEST_F(SimRunnerRefusesTest, ATraceToStandardOutputGoesWhereStandardOutputGoes) {
+  const Outcome out = RunBinary(dir, {"--trace", "/dev/stdout", "--keys", "wait 8 space wait 1"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_TRUE(out.out.starts_with("0.000 mode 640x350 1 0\n")) << out.out.substr(0, 100);
+  EXPECT_NE(out.out.find(" key \" \"\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir)) << "nothing left beside standard output's file";
+}
+
 // --- what the runner says about itself -------------------------------------------------------
 
 TEST_F(SimRunnerRefusesTest, HelpAndVersionAnswerAndNoArgumentsIsAnError) {
