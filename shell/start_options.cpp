@@ -44,6 +44,8 @@ std::string StartHelpText() {
          "On the menu, the up and down arrows and Enter choose a game; Escape leaves a game.\n";
 }
 
-std::string VersionText() { return std::string("quafflin ") + QUAFFLIN_VERSION + "\n"; }
+const char* VersionNumber() { return QUAFFLIN_VERSION; }
+
+std::string VersionText() { return std::string("quafflin ") + VersionNumber() + "\n"; }
 
 }  // namespace quafflin
