@@ -97,6 +97,18 @@ void PlayMusic(std::string_view text) {
   if (s.music.foreground) WaitForLastNote();
 }
 
+void PlayMusicInForeground(std::string_view text) {
+  MusicSettings& music = Display().music;
+  // Put back however the call ends (a closed window ends a wait with QuitRequest).
+  struct ModeRestorer {
+    MusicSettings& music;
+    bool foreground;
+    ~ModeRestorer() { music.foreground = foreground; }
+  } restore{music, music.foreground};
+  music.foreground = true;
+  PlayMusic(text);
+}
+
 void SoundTone(double frequency_hz, double duration_ticks) {
   DisplayState& s = Display();
   TraceEvent("tone " + NumberForTrace(frequency_hz) + " " + NumberForTrace(duration_ticks));

@@ -16,6 +16,10 @@
 namespace quafflin {
 
 void PlayMusic(std::string_view text);
+// Plays a string that names no mode in the foreground mode, whatever mode the strings before
+// it left, and leaves that mode in force afterwards: for a signal that must stay on screen for
+// as long as its notes sound, even after a background tune.
+void PlayMusicInForeground(std::string_view text);
 // frequency 37..32767 Hz (0 is silence); duration in clock ticks, 0 stops all sound at once.
 void SoundTone(double frequency_hz, double duration_ticks);
 

@@ -68,7 +68,9 @@ void SignalDrink() {
   SetTextColour(15);
   LocateCursor(27, 35);
   PrintText("DRINK!", true);
-  PlayMusic("DDC");
+  // In the foreground even after a background tune (a race left with Escape leaves its
+  // fanfare's mode in force): "DRINK!" stays up while the notes play.
+  PlayMusicInForeground("DDC");
   LocateCursor(27, 35);
   PrintText("      ", true);
 }

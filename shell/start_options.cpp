@@ -123,6 +123,8 @@ std::string StartHelpText() {
          "option.\n";
 }
 
-std::string VersionText() { return std::string("quafflin ") + QUAFFLIN_VERSION + "\n"; }
+const char* VersionNumber() { return QUAFFLIN_VERSION; }
+
+std::string VersionText() { return std::string("quafflin ") + VersionNumber() + "\n"; }
 
 }  // namespace quafflin

@@ -26,5 +26,7 @@ std::optional<StartOptions> ParseStartOptions(const std::vector<std::string>& ar
 // The text of --help and of --version, each ending in a new line.
 std::string StartHelpText();
 std::string VersionText();
+// The version number alone, such as "1.0.0".
+const char* VersionNumber();
 
 }  // namespace quafflin

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/output_file.h"
 #include "tools/sim_script.h"
 
 namespace quafflin {
@@ -30,14 +31,19 @@ std::string CannotWrite(const std::string& path, int error_number) {
   return "cannot write " + ShownWord(path) + ": " + std::strerror(error_number);
 }
 
-// Flushes and closes `f`; false with the reason when any write of the file failed.
-bool Finish(FILE* f, bool written, const std::string& path, std::string* error) {
-  int saved = written ? 0 : (errno != 0 ? errno : EIO);
-  if (std::fflush(f) != 0 && saved == 0) saved = errno;
-  if (std::ferror(f) && saved == 0) saved = EIO;
-  if (std::fclose(f) != 0 && saved == 0) saved = errno;
-  if (saved == 0) return true;
-  *error = CannotWrite(path, saved);
+// Gives the file its name when everything was written; otherwise removes it. False with the
+// reason when any write of the file failed (the close is checked too: a full disk may show only
+// there).
+bool Finish(OutputFile& out, bool written, const std::string& path, std::string* error) {
+  if (!written) {
+    const int saved = errno != 0 ? errno : EIO;
+    out.Discard();
+    *error = CannotWrite(path, saved);
+    return false;
+  }
+  std::string why;
+  if (out.Commit(&why)) return true;
+  *error = "cannot write " + ShownWord(path) + ": " + why;
   return false;
 }
 
@@ -45,20 +51,23 @@ bool Finish(FILE* f, bool written, const std::string& path, std::string* error) 
 
 bool WritePgm(const std::string& path, const ShownPicture& picture, std::string* error) {
   Frame f = FrameOf(picture);
-  FILE* out = std::fopen(path.c_str(), "wb");
+  OutputFile file(path);
+  FILE* out = file.Open(error) ? file.Stream() : nullptr;
   if (!out) {
     *error = CannotWrite(path, errno);
     return false;
   }
   const size_t n = static_cast<size_t>(f.width) * f.height;
+  errno = 0;
   const bool written = std::fprintf(out, "P5\n%d %d\n15\n", f.width, f.height) > 0 &&
                        std::fwrite(f.pixels, 1, n, out) == n;
-  return Finish(out, written, path, error);
+  return Finish(file, written, path, error);
 }
 
 bool WritePng(const std::string& path, const ShownPicture& picture, std::string* error) {
   Frame f = FrameOf(picture);
-  FILE* out = std::fopen(path.c_str(), "wb");
+  OutputFile file(path);
+  FILE* out = file.Open(error) ? file.Stream() : nullptr;
   if (!out) {
     *error = CannotWrite(path, errno);
     return false;
@@ -67,14 +76,14 @@ bool WritePng(const std::string& path, const ShownPicture& picture, std::string*
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(out);
+    file.Discard();
     *error = "out of memory writing " + ShownWord(path);
     return false;
   }
   std::vector<uint8_t> row(static_cast<size_t>(f.width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return Finish(out, false, path, error);
+    return Finish(file, false, path, error);
   }
   png_init_io(png, out);
   png_set_IHDR(png, info, f.width, f.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -92,7 +101,7 @@ bool WritePng(const std::string& path, const ShownPicture& picture, std::string*
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return Finish(out, true, path, error);
+  return Finish(file, true, path, error);
 }
 
 }  // namespace quafflin

@@ -1,9 +1,5 @@
 #include "tools/sim_runner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -20,7 +16,9 @@
 #include "machine/sim_machine.h"
 #include "machine/synth.h"
 #include "shell/quafflin.h"
+#include "tools/output_file.h"
 #include "tools/png_writer.h"
+#include "tools/sim_help.h"
 #include "tools/wav_file.h"
 #include "tools/sim_script.h"
 
@@ -36,42 +34,11 @@ bool TwoDigits(const std::string& text, size_t at, int* value) {
   return true;
 }
 
-// Whether `path` can be written, found without changing it: an existing file is opened for
-// writing and left as it is, a new one is made and removed again.
-bool CanWrite(const std::string& path, std::string* why) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      *why = "it is a folder";
-      return false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      *why = std::strerror(errno);
-      return false;
-    }
-    ::close(fd);
-    return true;
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  ::unlink(path.c_str());
-  return true;
-}
-
 std::string SecondsText(uint64_t cycles) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(cycles) / static_cast<double>(kTimerHz));
   return buf;
 }
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 
 struct PlannedShot {
   int line = 0;
@@ -122,7 +89,11 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* o, std::stri
       return true;
     };
     std::string v;
-    if (a == "--start") {
+    if (a == "--help" || a == "-h") {
+      o->help = true;
+    } else if (a == "--version") {
+      o->version = true;
+    } else if (a == "--start") {
       if (!value(&v, "a time of day")) return false;
       auto t = ParseTimeOfDay(v);
       if (!t) {
@@ -193,10 +164,8 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* o, std::stri
       have_script = true;
     }
   }
-  if (!have_script) {
-    *error =
-        "usage: quafflin-sim [--start HH:MM:SS[.cc]] [--seed N] [--trace FILE] [--wav FILE] "
-        "[--max-seconds S] (--keys \"SCRIPT\" | SCRIPTFILE)";
+  if (!have_script && !o->help && !o->version) {
+    *error = SimUsage() + " (--help tells more)";
     return false;
   }
   return true;
@@ -228,7 +197,7 @@ int RunSim(const SimOptions& o, std::ostream& err) {
   }
   for (const PlannedShot& shot : shots) {
     std::string why;
-    if (!CanWrite(shot.path, &why)) {
+    if (!OutputFile::CanWrite(shot.path, &why)) {
       err << source << ": script line " << shot.line << ": step 'shot': cannot write "
           << ShownWord(shot.path) << ": " << why << "\n";
       return kSimBadUsage;
@@ -248,17 +217,21 @@ int RunSim(const SimOptions& o, std::ostream& err) {
       limit_is_wav = true;
     }
     std::string why;
-    if (!CanWrite(o.wav_path, &why)) {
+    if (!OutputFile::CanWrite(o.wav_path, &why)) {
       err << "--wav: cannot write " << ShownWord(o.wav_path) << ": " << why << "\n";
       return kSimBadUsage;
     }
   }
-  std::unique_ptr<FILE, FileCloser> trace;
+  // The trace is written while the program runs and takes its name when the run is over.
+  std::unique_ptr<OutputFile> trace_file;
+  FILE* trace = nullptr;
   if (!o.trace_path.empty()) {
-    trace.reset(std::fopen(o.trace_path.c_str(), "w"));
-    if (!trace) {
-      err << "--trace: cannot write " << ShownWord(o.trace_path) << ": " << std::strerror(errno)
-          << "\n";
+    trace_file = std::make_unique<OutputFile>(o.trace_path);
+    std::string why;
+    if (trace_file->Open(&why)) trace = trace_file->Stream();
+    if (trace == nullptr) {
+      if (why.empty()) why = std::strerror(errno);
+      err << "--trace: cannot write " << ShownWord(o.trace_path) << ": " << why << "\n";
       return kSimBadUsage;
     }
   }
@@ -272,10 +245,12 @@ int RunSim(const SimOptions& o, std::ostream& err) {
     failure = std::move(why);
     machine.StopAt(machine.NowCycles(), false);
   };
+  bool trace_failed = false;
   if (trace) {
-    machine.SetTraceSink([&trace, &fail, &o, start](uint64_t cycle, std::string_view event) {
+    machine.SetTraceSink([trace, &trace_failed, &fail, &o, start](uint64_t cycle, std::string_view event) {
       const std::string line = SecondsText(cycle - start) + " " + std::string(event) + "\n";
-      if (std::fwrite(line.data(), 1, line.size(), trace.get()) != line.size()) {
+      if (std::fwrite(line.data(), 1, line.size(), trace) != line.size()) {
+        trace_failed = true;
         fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + std::strerror(errno));
       }
     });
@@ -325,17 +300,22 @@ int RunSim(const SimOptions& o, std::ostream& err) {
     }
   }
   const uint64_t end = machine.NowCycles();
-  if (trace) {
-    if (std::fflush(trace.get()) != 0 || std::ferror(trace.get())) {
-      fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + std::strerror(errno));
-    }
-    if (std::fclose(trace.release()) != 0) {
-      fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + std::strerror(errno));
+  if (trace_file) {
+    // A trace that failed part way is removed; one that is whole is kept even when another
+    // file failed, to show how far the run came.
+    machine.SetTraceSink(nullptr);
+    std::string why;
+    if (trace_failed) {
+      trace_file->Discard();
+    } else if (!trace_file->Commit(&why)) {
+      fail("--trace: cannot write " + ShownWord(o.trace_path) + ": " + why);
     }
   }
   if (recording && failure.empty()) {
+    OutputFile wav(o.wav_path);
     std::string why;
-    if (!WriteWav(o.wav_path, machine.SpeakerLog(), start, end, &why)) {
+    if (!wav.Open(&why) || !WriteWav(wav.WritingPath(), machine.SpeakerLog(), start, end, &why) ||
+        !wav.Commit(&why)) {
       fail("--wav: cannot write " + ShownWord(o.wav_path) + ": " + why);
     }
   }

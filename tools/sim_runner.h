@@ -17,6 +17,8 @@ struct SimOptions {
   double max_seconds = 7200;
   std::string script;       // the script's text
   std::string script_name;  // where it came from, for messages
+  bool help = false;         // --help: show the help and run nothing
+  bool version = false;      // --version: show the version and run nothing
 };
 
 // Exit statuses of the runner's own (the program's are 0 and 1).
@@ -27,7 +29,8 @@ inline constexpr int kSimIncomplete = 4; // a file could not be written during t
 // The longest sound --wav records: an hour, about 345 MB, beyond any one game.
 inline constexpr double kMaxWavSeconds = 3600;
 
-// Reads the command line; on an error returns false with a one-line message.
+// Reads the command line; on an error returns false with a one-line message. With --help or
+// --version no script is needed.
 bool ParseSimArgs(const std::vector<std::string>& args, SimOptions* options, std::string* error);
 // Parses HH:MM:SS or HH:MM:SS.cc (two digits each, nothing else) into seconds since midnight.
 std::optional<double> ParseTimeOfDay(const std::string& text);

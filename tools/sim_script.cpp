@@ -94,6 +94,13 @@ std::optional<std::string> KeyTextOfName(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<std::string_view> NamedKeys() {
+  std::vector<std::string_view> out;
+  for (const auto& [name, code] : NamedCharacters()) out.push_back(name);
+  for (const auto& [name, code] : NamedScanCodes()) out.push_back(name);
+  return out;
+}
+
 std::optional<std::vector<ScriptStep>> ParseScript(std::string_view script, ScriptError* error) {
   // Split into words, remembering each word's line.
   struct Word {

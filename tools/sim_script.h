@@ -32,6 +32,10 @@ std::string ShownWord(std::string_view word, size_t max_chars = 40);
 // nothing when the word names no key.
 std::optional<std::string> KeyTextOfName(std::string_view name);
 
+// The names of the keys that have a word of their own ("enter", "up", "f1", ...), besides the
+// printable characters and the code:N and scan:N forms.
+std::vector<std::string_view> NamedKeys();
+
 // Parses a whole script; on a bad step returns nothing and fills `error`.
 std::optional<std::vector<ScriptStep>> ParseScript(std::string_view script, ScriptError* error);
 

@@ -118,6 +118,31 @@ TEST_F(MusicTimingTest, ARestIsSilenceForTheWholeLengthWithNoGap) {
   EXPECT_EQ(log[2].hz, 1047u);
 }
 
+// A signal played in the foreground whatever came before: it holds its caller until the tone of
+// its second-to-last note has ended, and the mode the strings before it left stays in force.
+TEST_F(MusicTimingTest, AForegroundSignalWaitsWhateverModeCameBeforeAndLeavesThatMode) {
+  struct Case {
+    const char* before;  // the string played first, to set the mode
+    bool foreground_after;
+  };
+  for (const Case c : {Case{"", true}, Case{"MB", false}, Case{"MF", true}}) {
+    SCOPED_TRACE(std::string("after \"") + c.before + "\"");
+    PlayMusic(c.before);
+    const uint64_t called = machine.NowCycles();
+    PlayMusicInForeground("DDC");
+    // The first D starts on the next player tick and plays whole; the call returns on the
+    // last tick of the second D's tone.
+    const uint64_t first_tick = (called / kTick + 1) * kTick;
+    EXPECT_EQ(machine.NowCycles(), first_tick + (kQuarterTone + kQuarterGap + kQuarterTone - 1) * kTick);
+    EXPECT_EQ(sys.music.foreground, c.foreground_after);
+    // The next string that names no mode plays in that mode: at once in the background.
+    const uint64_t next = machine.NowCycles();
+    PlayMusic("G");
+    EXPECT_EQ(machine.NowCycles() == next, !c.foreground_after);
+    PlayOut();
+  }
+}
+
 TEST_F(MusicTimingTest, TwoForegroundBeepsAreHeardBackToBack) {
   SoundTone(500, 3);
   SoundTone(500, 3);

@@ -19,6 +19,7 @@
 #include "shell/main_menu.h"
 #include "shell/quafflin.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/test_files.h"
 #include "tests/support/trace_file.h"
 #include "tools/sim_runner.h"
 
@@ -367,6 +368,46 @@ INSTANTIATE_TEST_SUITE_P(
                {{1, false, 5, "7"}, {20, true, 0.2, " "}, {60, false, 30, kEnterKey}},
                60, false}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+// "DRINK!" stays on screen while "DDC" plays whatever game came before: after a HORSE RACES
+// left with Escape, whose fanfare leaves the background mode in force, as after a fresh start.
+// Played through the whole program on the headless runner.
+struct BeforeCase {
+  const char* name;
+  const char* script;  // from the title to the first minute's signal and a few seconds on
+};
+void PrintTo(const BeforeCase& c, std::ostream* os) { *os << c.name; }
+
+class PowerHourSignalTest : public ::testing::TestWithParam<BeforeCase> {};
+
+TEST_P(PowerHourSignalTest, DrinkShowsForTheLengthOfItsSignal) {
+  SimOptions o;
+  o.seed = 1;
+  o.script = GetParam().script;
+  o.script_name = "--keys";
+  std::vector<TraceLine> trace;
+  ASSERT_EQ(RunSimTraced(o, TestFilePath(std::string("power-signal-") + GetParam().name + ".txt"), trace), 0);
+
+  std::vector<double> drink, blank;
+  for (const auto& [s, text] : trace) {
+    if (text == kDrinkPrint) drink.push_back(s);
+    if (text == kBlankPrint) blank.push_back(s);
+  }
+  ASSERT_EQ(drink.size(), 1u);
+  ASSERT_EQ(blank.size(), 1u);
+  // A whole quarter D and the second D's tone at 120 quarters a minute (299 + 262 player
+  // ticks), started on the next player tick and ended on its last: within a millisecond
+  // stamp and a player tick of 0.961 s.
+  EXPECT_NEAR(blank[0] - drink[0], 560 * kCyclesPerPlayerTick / static_cast<double>(kTimerHz), 0.003);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Before, PowerHourSignalTest,
+    ::testing::Values(
+        BeforeCase{"FreshStart", "wait 7 space wait 0.5 down down down enter wait 63"},
+        BeforeCase{"AfterAnEscapedHorseRace",
+                   "wait 7 space wait 0.5 down down enter wait 6 esc wait 3 down down down enter wait 61"}),
+    [](const ::testing::TestParamInfo<BeforeCase>& info) { return std::string(info.param.name); });
 
 // The clock counts from 0 again at midnight: a game begun just before it still has minutes of
 // 60 s. Played through the whole program on the headless runner, the game begun 10 s after

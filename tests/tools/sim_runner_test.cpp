@@ -13,15 +13,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/keyboard.h"
+#include "shell/start_options.h"
 #include "display/music.h"
 #include "display/display_state.h"
 #include "machine/sim_machine.h"
 #include "tests/support/test_files.h"
+#include "tools/sim_help.h"
 #include "tools/sim_script.h"
 
 namespace quafflin {
@@ -181,16 +184,19 @@ TEST(SimBinary, UnreadableScriptFileIsStatus2) {
 struct Outcome {
   int status = -1;
   std::string err;
+  std::string out;
 };
 
 // Runs the runner's binary in `dir` with `args`, as a user would (no shell in between).
 Outcome RunBinary(const fs::path& dir, const std::vector<std::string>& args) {
-  const fs::path err_path = dir / "stderr.txt";
+  const fs::path err_path = dir / "stderr.txt", out_path = dir / "stdout.txt";
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+    const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd < 0 || dup2(out_fd, 1) < 0) _exit(127);
     std::vector<char*> argv{const_cast<char*>(QUAFFLIN_SIM_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -203,7 +209,10 @@ Outcome RunBinary(const fs::path& dir, const std::vector<std::string>& args) {
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(err_path, std::ios::binary);
   out.err.assign(std::istreambuf_iterator<char>(in), {});
+  std::ifstream stdout_in(out_path, std::ios::binary);
+  out.out.assign(std::istreambuf_iterator<char>(stdout_in), {});
   fs::remove(err_path);
+  fs::remove(out_path);
   return out;
 }
 
@@ -308,6 +317,112 @@ TEST_F(SimRunnerRefusesTest, AWrittenTraceIsWholeAndAShotBeforeTheEndIsTaken) {
   EXPECT_TRUE(fs::exists(dir / "close.png"));
   const std::string trace = Slurp(Path("t.txt"));
   EXPECT_TRUE(trace.ends_with("10.500 exit 0\n")) << trace.substr(trace.size() - 100);
+}
+
+// Standard output, even when it is a file, is written to as it is and never replaced.
+TEST_F(SimRunnerRefusesTest, ATraceToStandardOutputGoesWhereStandardOutputGoes) {
+  const Outcome out = RunBinary(dir, {"--trace", "/dev/stdout", "--keys", "wait 8 space wait 1"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_TRUE(out.out.starts_with("0.000 mode 640x350 1 0\n")) << out.out.substr(0, 100);
+  EXPECT_NE(out.out.find(" key \" \"\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir)) << "nothing left beside standard output's file";
+}
+
+// --- what the runner says about itself -------------------------------------------------------
+
+TEST_F(SimRunnerRefusesTest, HelpAndVersionAnswerAndNoArgumentsIsAnError) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;           // the whole of standard output
+    std::string err_part;      // a part of the one line on standard error, or "" for none
+  };
+  const std::string version = std::string("quafflin-sim ") + VersionNumber() + "\n";
+  const Case cases[] = {
+      {{"--help"}, 0, SimHelpText(), ""},
+      {{"-h"}, 0, SimHelpText(), ""},
+      {{"--version"}, 0, version, ""},
+      {{"--version", "--help"}, 0, SimHelpText(), ""},
+      {{"--seed", "3", "--help"}, 0, SimHelpText(), ""},
+      {{}, kSimBadUsage, "", "usage: quafflin-sim ["},
+      {{"--seed", "3"}, kSimBadUsage, "", "(--help tells more)"},
+      {{"--help", "--frobnicate"}, kSimBadUsage, "", "unknown option --frobnicate"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const Outcome out = RunBinary(dir, c.args);
+    EXPECT_EQ(out.status, c.status) << out.err;
+    EXPECT_EQ(out.out, c.out);
+    if (c.err_part.empty()) {
+      EXPECT_EQ(out.err, "");
+    } else {
+      EXPECT_NE(out.err.find(c.err_part), std::string::npos) << out.err;
+      EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 1) << out.err;
+    }
+  }
+  // An answer that cannot be written is said, not lost.
+  const std::string command = std::string(QUAFFLIN_SIM_PATH) + " --help >/dev/full 2>" + Path("err.txt");
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kSimIncomplete);
+  EXPECT_EQ(Slurp(Path("err.txt")), "quafflin-sim: cannot write to standard output: No space left on device\n");
+}
+
+// The help and the manual page name every word of the script and every word a trace holds:
+// the key names the script takes, and the words of a trace through the title, the menu, a card
+// game, POWER HOUR and the closing screen.
+TEST_F(SimRunnerTest, HelpAndManualNameEveryScriptWordAndTraceWord) {
+  SimOptions o;
+  o.trace_path = Path("t.txt");
+  ASSERT_EQ(Run("wait 8 space wait 1 enter wait 1 enter wait 3 space wait 3 space wait 2 esc "
+                "wait 2 down down down enter wait 2 esc wait 2 shot " + Path("m.png") +
+                " up wait 0.5 enter wait 1 space until-exit", o), 0) << errors;
+  std::set<std::string> trace_words;
+  std::ifstream trace(o.trace_path);
+  for (std::string time, word, rest; trace >> time >> word && std::getline(trace, rest);) {
+    trace_words.insert(word);
+  }
+  EXPECT_GE(trace_words.size(), 14u) << "the run shows every kind of event";
+
+  // The manual page with its font changes and escapes taken out.
+  std::string manual = Slurp(std::string(QUAFFLIN_SOURCE_DIR) + "/data/man/quafflin-sim.6");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"\\fB", ""}, {"\\fI", ""}, {"\\fR", ""}, {"\\fP", ""}, {"\\-", "-"},
+           {"\\(dq", "\""}, {"\\e", "\\"}}) {
+    for (size_t at = manual.find(from); at != std::string::npos; at = manual.find(from, at + to.size())) {
+      manual.replace(at, from.size(), to);
+    }
+  }
+  const std::string help = SimHelpText();
+  const auto words_of = [](const std::string& text) {
+    std::set<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) {
+      words.insert(w);
+      // A word at the end of a sentence or list in the manual.
+      while (!w.empty() && (w.back() == ',' || w.back() == '.')) w.pop_back();
+      words.insert(w);
+    }
+    return words;
+  };
+  const std::set<std::string> help_words = words_of(help), manual_words = words_of(manual);
+  std::vector<std::string> script_words = {"wait", "shot", "until-exit", "code:N", "scan:N", "#"};
+  for (std::string_view key : NamedKeys()) script_words.emplace_back(key);
+  for (const std::set<std::string>* words : {&help_words, &manual_words}) {
+    SCOPED_TRACE(words == &help_words ? "--help" : "the manual page");
+    for (const std::string& w : script_words) EXPECT_TRUE(words->count(w)) << "script word " << w;
+    for (const std::string& w : trace_words) EXPECT_TRUE(words->count(w)) << "trace word " << w;
+    for (const char* option : {"--keys", "--start", "--seed", "--trace", "--wav", "--max-seconds",
+                               "--help", "--version"}) {
+      EXPECT_TRUE(words->count(option)) << option;
+    }
+  }
+  // The trace's words each open a line of their own in the help's list.
+  for (const std::string& w : trace_words) {
+    EXPECT_NE(help.find("\n  " + w + " "), std::string::npos) << w;
+  }
 }
 
 TEST(SimMachineSpeakerLog, KeptOnlyWhenAsked) {
