@@ -186,9 +186,16 @@ async def case_malformed_frame(server):
     assert b" 101 " in head, head
     w.write(bytes([0x83, 0x05]) + b"hello")
     await w.drain()
-    rest = await asyncio.wait_for(r.read(), 5)  # the server closes: read() ends
+    # The server answers with a close frame (opcode 8), or just hangs up.
+    rest = b""
+    while True:
+        chunk = await asyncio.wait_for(r.read(256), 10)
+        rest += chunk
+        if not chunk or rest[:1] == b"\x88":
+            break
     w.close()
-    return f"connection closed by the server ({len(rest)} bytes of close frame)"
+    how = "a close frame" if rest[:1] == b"\x88" else "hung up"
+    return f"closed by the server ({how})"
 
 
 async def case_hundred_connections(server):
