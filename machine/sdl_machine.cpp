@@ -938,7 +938,7 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
 
 uint64_t SdlMachine::NowCycles() { return impl_->Now(); }
 
-std::optional<std::string> SdlMachine::TakeKey() {
+std::optional<std::string> SdlMachine::TakeKey(size_t /*program_waiting*/) {
   Impl& m = *impl_;
   if (m.keys.empty() && m.Now() - m.last_pump_cycles >= kPumpEveryCycles) m.Pump();
   m.ThrowIfQuit();
