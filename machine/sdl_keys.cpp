@@ -92,4 +92,29 @@ std::vector<std::string> KeyTextsOfTyped(const char* utf8) {
   return keys;
 }
 
+void SdlKeyboard::KeyDown(const SDL_KeyboardEvent& e) {
+  const int key = static_cast<int>(e.keysym.scancode);
+  auto text = KeyTextOf(e.keysym);
+  text_to_come_ = !text;
+  text_repeats_ = e.repeat != 0;
+  text_key_ = key;
+  if (!text) return;
+  if (e.repeat) keys_.Repeat(std::move(*text), key);
+  else keys_.Press(std::move(*text));
+}
+
+void SdlKeyboard::KeyUp(const SDL_KeyboardEvent& e) {
+  keys_.Release(static_cast<int>(e.keysym.scancode));
+}
+
+void SdlKeyboard::Typed(const SDL_TextInputEvent& e) {
+  // Text with no press before it (from an input method) is a press of its own.
+  const bool repeat = text_to_come_ && text_repeats_;
+  text_to_come_ = false;
+  for (std::string& k : KeyTextsOfTyped(e.text)) {
+    if (repeat) keys_.Repeat(std::move(k), text_key_);
+    else keys_.Press(std::move(k));
+  }
+}
+
 }  // namespace quafflin

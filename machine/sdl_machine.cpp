@@ -26,6 +26,7 @@
 #include "machine/placement.h"
 #include "machine/pulse_output.h"
 #include "machine/note_player_clock.h"
+#include "machine/sdl_gamepad.h"
 #include "machine/sdl_keys.h"
 #include "machine/synth.h"
 
@@ -354,7 +355,9 @@ struct SdlMachine::Impl {
 
   MachineClock clock;
 
-  std::deque<std::string> keys;
+  KeyInput keys;  // the keyboard's and the gamepads'
+  SdlKeyboard keyboard{keys};
+  SdlGamepads gamepads{keys};
   bool quit = false;
   uint64_t last_pump_cycles = 0;
 
@@ -400,6 +403,7 @@ struct SdlMachine::Impl {
     window = nullptr;
     if (shown_log != nullptr) std::fclose(shown_log);
     shown_log = nullptr;
+    gamepads.Close();
     // A sound device still opening or closing (a stalled sound server) is left to the end of
     // the process, and SDL's sound with it.
     sound_stopped = !worker || worker->Finish(kExitWaitForSound);
@@ -763,7 +767,7 @@ struct SdlMachine::Impl {
       if (!e.repeat) ToggleMute();
       return;
     }
-    if (auto text = KeyTextOf(key)) keys.push_back(std::move(*text));
+    keyboard.KeyDown(e);
   }
 
   // Returns true when the event is one the program's wait should end for.
@@ -812,18 +816,17 @@ struct SdlMachine::Impl {
           }
         }
         return false;
-      case SDL_KEYDOWN: {
-        const size_t before = keys.size();
+      case SDL_KEYDOWN:
         OnKeyDown(e.key);
-        return keys.size() != before;
-      }
-      case SDL_TEXTINPUT: {
-        const size_t before = keys.size();
-        for (std::string& k : KeyTextsOfTyped(e.text.text)) keys.push_back(std::move(k));
-        return keys.size() != before;
-      }
-      default:
+        return keys.HasKey();
+      case SDL_KEYUP:
+        keyboard.KeyUp(e.key);
         return false;
+      case SDL_TEXTINPUT:
+        keyboard.Typed(e.text);
+        return keys.HasKey();
+      default:
+        return gamepads.Handle(e, Now()) && keys.HasKey();
     }
   }
 
@@ -831,6 +834,14 @@ struct SdlMachine::Impl {
   bool Pump() {
     last_pump_cycles = Now();
     SDL_PumpEvents();
+    bool news = TakeEvents();
+    // After the events, so that a controller just plugged in is open when it is read.
+    if (gamepads.ReadIfDue(last_pump_cycles)) news = TakeEvents() || news;
+    gamepads.Repeat(Now());
+    return news || keys.HasKey();
+  }
+
+  bool TakeEvents() {
     bool news = false;
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -914,6 +925,7 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
   }
   m.ReadRefreshRate();
   SDL_StartTextInput();
+  m.gamepads.Start();
   m.Present(0);  // black until the program shows its first page
 
   // The program's time starts now, with the window ready to draw and the sound on its way.
@@ -938,16 +950,13 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
 
 uint64_t SdlMachine::NowCycles() { return impl_->Now(); }
 
-std::optional<std::string> SdlMachine::TakeKey(size_t /*program_waiting*/) {
+std::optional<std::string> SdlMachine::TakeKey(size_t program_waiting) {
   Impl& m = *impl_;
-  if (m.keys.empty() && m.Now() - m.last_pump_cycles >= kPumpEveryCycles) m.Pump();
+  if (!m.keys.HasKey() && m.Now() - m.last_pump_cycles >= kPumpEveryCycles) m.Pump();
   m.ThrowIfQuit();
   m.RestDeviceWhenQuiet();
   m.PresentIfDue();
-  if (m.keys.empty()) return std::nullopt;
-  std::string key = std::move(m.keys.front());
-  m.keys.pop_front();
-  return key;
+  return m.keys.Take(program_waiting);
 }
 
 void SdlMachine::IdleToNextTick(uint64_t wake_cycles) { impl_->Wait(wake_cycles, true); }
@@ -969,9 +978,17 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
   m.ThrowIfQuit();
   uint64_t now = m.Now();
   const uint64_t until = to_tick ? std::min(NextClockTickCycles(now), wake_cycles) : wake_cycles;
-  while (!news && m.keys.empty() && now < until) {
+  while (!news && !m.keys.HasKey() && now < until) {
     m.PresentIfDue();
+    if (now >= m.gamepads.NextLook()) {
+      // The gamepads are read, or a held direction repeats.
+      news = m.Pump();
+      m.ThrowIfQuit();
+      now = m.Now();
+      continue;
+    }
     uint64_t deadline = m.present_pending ? std::min(until, m.next_present_cycles) : until;
+    deadline = std::min(deadline, m.gamepads.NextLook());
     deadline = std::min(deadline, m.RestDeviceWhenQuiet());
     if (deadline > now) {
       // Whole milliseconds, rounded up, so the wait does not end just short of its moment.

@@ -125,19 +125,21 @@ const QuafflinPage = (() => {
     const heap = page.module.HEAPU8;
     heap.set(bytes, page.keyName);
     heap[page.keyName + bytes.length] = 0;
-    if (page.module._quafflin_web_key(page.machine, typed, e.shiftKey, e.ctrlKey, e.altKey)) {
-      e.preventDefault();
-      Wake();
-    }
+    const taken = QuafflinInput.Key(e, typed);
+    if (taken) e.preventDefault();
+    if (taken === 2) Wake();
   }
 
-  overlay.addEventListener('click', () => {
+  function PressToStart() {
     if (page.state === 'ended') location.reload();
     else Start();
-  });
+  }
+
+  overlay.addEventListener('click', PressToStart);
   muteButton.addEventListener('click', () => { ToggleMute(); muteButton.blur(); });
   fullButton.addEventListener('click', () => { ToggleFullScreen(); fullButton.blur(); });
   window.addEventListener('keydown', OnKeyDown, { capture: true });
+  QuafflinInput.Attach(page, { press: PressToStart });
   if (window.ResizeObserver) {
     const observer = new ResizeObserver((entries) => SizeCanvas(entries[entries.length - 1]));
     try {
