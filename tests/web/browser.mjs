@@ -147,6 +147,22 @@ export class Browser {
     await this.Send('Input.dispatchKeyEvent', { type: 'keyUp', ...base }, this.session);
   }
 
+  // A key pushed down (`repeat`: the keyboard's own repeat of a key held down) and let go.
+  async KeyDown({ key, code, keyCode, text, modifiers = 0 }, { repeat = false } = {}) {
+    await this.Send('Input.dispatchKeyEvent',
+      { type: text ? 'keyDown' : 'rawKeyDown', text, unmodifiedText: text, key, code, autoRepeat: repeat,
+        windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers }, this.session);
+  }
+  async KeyUp({ key, code, keyCode, modifiers = 0 }) {
+    await this.Send('Input.dispatchKeyEvent',
+      { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers }, this.session);
+  }
+
+  // Runs `source` in every page before the page's own scripts.
+  async BeforeEachPage(source) {
+    await this.Send('Page.addScriptToEvaluateOnNewDocument', { source }, this.session);
+  }
+
   // The page's viewport, as if the window were resized (in points, `scale` real pixels each).
   async Resize(width, height, scale = 1) {
     await this.Send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: false }, this.session);
@@ -192,4 +208,5 @@ export const Keys = {
   ctrlF8: { key: 'F8', code: 'F8', keyCode: 119, modifiers: 2 },
   altEnter: { key: 'Enter', code: 'Enter', keyCode: 13, text: '\r', modifiers: 1 },
   down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
+  right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
 };
