@@ -16,6 +16,7 @@
 
 #include "machine/machine.h"
 #include "machine/note_player_clock.h"
+#include "machine/speaker_change.h"
 
 namespace quafflin {
 
@@ -28,12 +29,6 @@ struct SimTimeUp {
 // ends fails its test instead of running for ever. Nothing in the program catches it.
 struct SimTimeLimitExceeded : std::runtime_error {
   using std::runtime_error::runtime_error;
-};
-
-// One change of the speaker: from `cycle` on it plays `hz` (0 = silent).
-struct SpeakerChange {
-  uint64_t cycle = 0;
-  uint32_t hz = 0;
 };
 
 class SimMachine : public Machine {

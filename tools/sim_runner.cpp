@@ -21,6 +21,7 @@
 #include "machine/synth.h"
 #include "shell/quafflin.h"
 #include "tools/png_writer.h"
+#include "tools/wav_file.h"
 #include "tools/sim_script.h"
 
 namespace quafflin {
