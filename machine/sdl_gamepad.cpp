@@ -7,8 +7,11 @@
 namespace quafflin {
 namespace {
 
-constexpr uint64_t kReadEveryCycles = kTimerHz / 60;
-constexpr uint64_t kLookForNewEveryCycles = kTimerHz / 2;
+// The controllers are read at the clock's ticks, when a waiting program wakes anyway, so
+// reading them adds no wake of its own to an idle wait that ends on a tick: every tick while
+// one is open (a press then comes at most 55 ms late), every ninth (0.5 s) for a new one.
+constexpr uint64_t kTicksBetweenReads = 1;
+constexpr uint64_t kTicksBetweenLooksForNew = 9;
 
 uint32_t PadButtonOf(uint8_t button) {
   switch (button) {
@@ -48,7 +51,7 @@ void SdlGamepads::Close() {
 bool SdlGamepads::ReadIfDue(uint64_t now) {
   if (!started_ || now < next_read_) return false;
   SDL_GameControllerUpdate();
-  next_read_ = now + (pads_.empty() ? kLookForNewEveryCycles : kReadEveryCycles);
+  next_read_ = ClockTickStartCycles(ClockTickOf(now) + (pads_.empty() ? kTicksBetweenLooksForNew : kTicksBetweenReads));
   return true;
 }
 
@@ -61,7 +64,7 @@ void SdlGamepads::Add(int device_index, uint64_t now) {
     return;
   }
   pads_[id].controller = controller;
-  next_read_ = std::min(next_read_, now + kReadEveryCycles);
+  next_read_ = std::min(next_read_, NextClockTickCycles(now));
 }
 
 void SdlGamepads::Remove(SDL_JoystickID id) {

@@ -3,9 +3,9 @@
 // number of them, at any time), and what it holds turned into keys in the machine's key input.
 //
 // SDL is told not to read the controllers at each look for events: with a controller open, its
-// own wait would then look every millisecond. They are read here instead, 60 times a second
-// while one is open and twice a second for a new one while none is, so an idle window with
-// no gamepad costs nothing more.
+// own wait would then look every millisecond. They are read here instead, at the clock's
+// ticks (when a waiting program wakes anyway): at each tick while one is open, at every ninth
+// for a new one while none is, so gamepads add no wake to an idle wait.
 
 #include <SDL.h>
 

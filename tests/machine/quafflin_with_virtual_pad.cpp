@@ -1,6 +1,6 @@
 // The program in a real window with one of SDL's virtual game controllers plugged in from the
-// start and left alone: what an idle gamepad costs the window (scripts/idle-cost with
-// IDLE_GAMEPAD=1).
+// start and left alone: what an idle gamepad costs the window
+// (scripts/idle-cost build/release/quafflin_with_virtual_pad).
 //   quafflin_with_virtual_pad
 #include <SDL.h>
 

@@ -161,10 +161,10 @@ TEST_F(SdlGamepadTest, AHeldStickRepeatsAfterFourTenthsThenEveryFifth) {
   const double wanted[] = {0, 0.4, 0.6, 0.8, 1.0};
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].text, kRight);
-    // The stick is read 60 times a second: the press may come that much after the push.
     EXPECT_NEAR(keys[i].at_s - keys[0].at_s, wanted[i], 0.03) << "key " << i;
   }
-  EXPECT_LT(keys[0].at_s, 0.05);
+  // The controllers are read at each clock tick: the press comes at most a tick after the push.
+  EXPECT_LT(keys[0].at_s, 0.07);
 }
 
 TEST_F(SdlGamepadTest, DetachedWhileHeldNothingRunsOn) {
