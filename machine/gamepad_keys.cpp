@@ -14,9 +14,8 @@ constexpr uint64_t kFirstRepeatCycles = kTimerHz * 2 / 5;
 constexpr uint64_t kRepeatCycles = kTimerHz / 5;
 
 // The direction the stick holds (0 up, 1 down, 2 left, 3 right, as GamepadKeys counts its
-// keys) or -1: the one it held stays
-// until the stick comes back inside the inner zone on its axis; a new one is the stick's
-// stronger axis, once past the outer zone.
+// keys) or -1: the one it held stays until the stick comes back inside the inner zone on its
+// axis; a new one is the stick's stronger axis, once past the outer zone.
 int StickDirection(float x, float y, int held) {
   if (!std::isfinite(x)) x = 0;
   if (!std::isfinite(y)) y = 0;

@@ -9,7 +9,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Browser, Keys, Serve } from './browser.mjs';
+import { Browser, kCompare, Keys, Serve } from './browser.mjs';
 
 const [pageDir, sim, chromium] = process.argv.slice(2);
 if (!pageDir || !sim || !chromium) {
@@ -87,35 +87,6 @@ function Fail(message) {
   ++failures;
 }
 
-const kCompare = `
-  window.CompareWithShot = async (url) => {
-    const image = new Image();
-    image.src = url;
-    await image.decode();
-    const want = document.createElement('canvas');
-    want.width = image.width;
-    want.height = image.height;
-    const wantContext = want.getContext('2d');
-    wantContext.drawImage(image, 0, 0);
-    const wanted = wantContext.getImageData(0, 0, want.width, want.height).data;
-    const p = QuafflinPage.placement;
-    if (!p || p.width !== image.width || p.height !== image.height) {
-      return { error: 'the page shows ' + (p ? p.width + 'x' + p.height : 'nothing') + ', the shot is ' + image.width + 'x' + image.height };
-    }
-    const screen = document.getElementById('screen');
-    const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-    let differ = 0;
-    for (let py = 0; py < p.height; ++py) {
-      const sy = Math.floor(p.y + (py + 0.5) * p.destHeight / p.height);
-      for (let px = 0; px < p.width; ++px) {
-        const sx = Math.floor(p.x + (px + 0.5) * p.destWidth / p.width);
-        const s = (sy * screen.width + sx) * 4;
-        const w = (py * p.width + px) * 4;
-        if (shown[s] !== wanted[w] || shown[s + 1] !== wanted[w + 1] || shown[s + 2] !== wanted[w + 2]) ++differ;
-      }
-    }
-    return { differ };
-  };`;
 
 async function CompareShot(browser, name) {
   const result = await browser.Evaluate(`CompareWithShot('/shots/${name}.png')`);
