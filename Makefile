@@ -4,10 +4,11 @@
 #   make web    build the web page into build/web; make serve-web serves it on localhost
 BUILD := build/release
 ASAN := build/asan
+TSAN := build/tsan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build play test asan soak fuzz bench install package clean web serve-web
+.PHONY: all build play test asan tsan soak fuzz bench install package clean web serve-web
 
 all: build
 
@@ -70,6 +71,14 @@ asan:
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
 	cmake --build $(ASAN)
 	ctest --test-dir $(ASAN) --output-on-failure -j$$(nproc)
+
+# The machine layer's tests under the thread sanitizer (the sound's worker, its callback and
+# the program's thread share state under one lock): any report fails them.
+tsan:
+	@scripts/setup test
+	@[ -f $(TSAN)/build.ninja ] || cmake --preset tsan
+	cmake --build $(TSAN) --target quafflin_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN) --output-on-failure -j$$(nproc)
 
 # The long key soak in the sanitizer build: SOAK_KEYS random keys inside the games, over as
 # many seeds as there are processors (the test suite runs a short one).

@@ -16,6 +16,7 @@
 
 #include "machine/machine.h"
 #include "machine/note_player_clock.h"
+#include "machine/speaker_change.h"
 
 namespace quafflin {
 
@@ -30,18 +31,12 @@ struct SimTimeLimitExceeded : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One change of the speaker: from `cycle` on it plays `hz` (0 = silent).
-struct SpeakerChange {
-  uint64_t cycle = 0;
-  uint32_t hz = 0;
-};
-
 class SimMachine : public Machine {
  public:
   explicit SimMachine(uint64_t start_cycles = 0);
 
   uint64_t NowCycles() override { return now_; }
-  std::optional<std::string> TakeKey() override;
+  std::optional<std::string> TakeKey(size_t program_waiting) override;
   void IdleToNextTick(uint64_t wake_cycles) override;
   // Shots read the visible page themselves, at the moment they are due.
   void Show(const ShownPicture&) override {}

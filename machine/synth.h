@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "machine/sim_machine.h"
+#include "machine/speaker_change.h"
 
 namespace quafflin {
 
@@ -84,10 +84,5 @@ class SpeakerSynth {
 
 // Frames of audio from `start` to `end` (cycles).
 uint64_t FramesBetween(uint64_t start_cycles, uint64_t end_cycles);
-
-// Writes the speaker's output from `start` to `end` (cycles) as 16-bit mono WAV; on a failure
-// returns false with the reason in `error`.
-bool WriteWav(const std::string& path, const std::vector<SpeakerChange>& log, uint64_t start,
-              uint64_t end, std::string* error);
 
 }  // namespace quafflin

@@ -8,12 +8,18 @@
 #include <deque>
 #include <vector>
 
+#include "machine/latency_render.h"
+#include "machine/machine_clock.h"
+#include "machine/note_player_clock.h"
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
-#include "machine/note_player_clock.h"
-#include "machine/sim_machine.h"  // SpeakerChange
+#include "machine/present_pacing.h"
+#include "machine/speaker_change.h"
+#include "machine/speaker_timeline.h"
 #include "machine/synth.h"
 #include "machine/web_keys.h"
+#include "machine/gamepad_keys.h"
+#include "machine/key_input.h"
 
 // The page's side (web/page.js): `QuafflinPage` draws, sizes the canvas, shows the overlays
 // and hands the key presses back through the exported functions below.
@@ -69,9 +75,7 @@ constexpr double kMaxBusyMs = 50;
 
 uint64_t CyclesOfMs(double ms) {
   if (!(ms > 0)) return 0;
-  const auto us = static_cast<uint64_t>(ms * 1000);
-  // Split so that the product cannot overflow however long the run.
-  return us / 1000000 * kTimerHz + us % 1000000 * kTimerHz / 1000000;
+  return CyclesOfUnits(static_cast<uint64_t>(ms * 1000), 1000000);
 }
 
 // The sound is rendered this far behind the clock, so that every change in a piece is known
@@ -80,7 +84,6 @@ uint64_t CyclesOfMs(double ms) {
 // (a stalled page, or the audio's clock drifting from the browser's).
 constexpr uint64_t kSoundLagCycles = kTimerHz / 20;
 constexpr uint64_t kResyncCycles = kTimerHz / 5;
-constexpr uint64_t kRestCycles = kTimerHz;
 // Changes kept for the sound at most, far more than pile up while the page is stalled.
 constexpr size_t kMaxTimeline = 1 << 16;
 
@@ -92,16 +95,14 @@ struct WebMachine::Impl {
   double last_yield_ms = 0;
 
   char key_name[32] = {};  // the page writes a key's name here before handing it over
-  std::deque<std::string> keys;
+  KeyInput keys;  // the keyboard's and the gamepads'
+  GamepadKeys pads{keys};
 
   // The picture as last shown by the program, in the canvas's byte order (R, G, B, A).
-  bool have_picture = false;
-  uint64_t picture_version = 0;
+  PresentPacing pacing;
   std::vector<uint32_t> rgba;
   int picture_w = 0, picture_h = 0;
   bool picture_fresh = false;  // not yet handed to the page
-  bool present_pending = true;
-  uint64_t next_present_cycles = 0;
 
   NotePlayerClock player;
   bool player_news = false;  // an entry started or the player stopped since the last look
@@ -112,10 +113,8 @@ struct WebMachine::Impl {
   bool sound_awake = false;
   bool muted = false;
   std::deque<SpeakerChange> timeline;
-  std::unique_ptr<SpeakerSynth> synth;
-  uint64_t sound_base_cycles = 0;   // the cycle of the synthesis's frame 0
-  uint32_t sounding_hz = 0;         // the last change the synthesis has played
-  uint64_t last_sound_cycles = 0;   // when the speaker last sounded
+  std::unique_ptr<LatencyRender> render;  // while the sound is awake
+  QuietWatch quiet;
   std::vector<FrameChange> changes;
   std::vector<int16_t> samples;
   std::vector<float> out;
@@ -128,8 +127,7 @@ struct WebMachine::Impl {
   }
 
   void Present() {
-    present_pending = false;
-    next_present_cycles = Now() + kTimerHz / kRefreshHz;
+    pacing.Presented(Now(), kTimerHz / kRefreshHz);
     const PagePlacement p = PlacePage(WebCanvasWidth(), WebCanvasHeight(), picture_w,
                                       picture_h, kMaxCanvasSide);
     WebPresent(picture_fresh ? rgba.data() : nullptr, picture_w, picture_h, p.prescale_x,
@@ -138,12 +136,11 @@ struct WebMachine::Impl {
   }
 
   void PresentIfDue() {
-    if (present_pending && Now() >= next_present_cycles) Present();
+    if (pacing.Pending() && pacing.Due(Now())) Present();
   }
 
   void TakePicture(const ShownPicture& shown) {
-    have_picture = true;
-    picture_version = shown.version;
+    pacing.Took(shown.version);
     if (shown.pixels && shown.width > 0 && shown.height > 0) {
       // The palette's 0xRRGGBB as the canvas's bytes R, G, B (and A) read little-endian.
       std::array<uint32_t, 16> swapped{};
@@ -161,7 +158,6 @@ struct WebMachine::Impl {
       picture_w = picture_h = 0;  // text mode: nothing but black
     }
     picture_fresh = true;
-    present_pending = true;
   }
 
   // The player keeps time by the clock, whoever looks first (a wait of the program, the page
@@ -171,20 +167,10 @@ struct WebMachine::Impl {
     player.AdvanceTo(
         Now(),
         [this](uint64_t at, uint32_t hz) {
-          if (!sound_awake) return;
-          if (timeline.size() >= kMaxTimeline) timeline.pop_front();
-          timeline.push_back({at, hz});
+          if (sound_awake) AddSpeakerChange(timeline, {at, hz}, kMaxTimeline);
         },
         [this](uint64_t, uint32_t, uint64_t) { player_news = true; });
     if (was_ticking && !player.Ticking()) player_news = true;
-  }
-
-  uint64_t CycleOfFrame(uint64_t frame) const {
-    return sound_base_cycles + frame / kSampleRate * kTimerHz + frame % kSampleRate * kTimerHz / kSampleRate;
-  }
-  double FrameOfCycle(uint64_t cycle) const {
-    return (static_cast<double>(cycle) - static_cast<double>(sound_base_cycles)) * kSampleRate /
-           static_cast<double>(kTimerHz);
   }
 
   // The next `frames` of sound, ending a little behind the clock's present, or null when the
@@ -194,38 +180,27 @@ struct WebMachine::Impl {
     // A piece asked for while the page's audio goes to rest is silence.
     if (!sound_awake) return nullptr;
     const uint64_t now = Now();
-    const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
-    const uint64_t wanted_end = now > kSoundLagCycles ? now - kSoundLagCycles : 0;
-    const uint64_t end = synth ? CycleOfFrame(static_cast<uint64_t>(synth->Frame()) + frames) : 0;
-    // Ahead of the clock itself, a piece would hold changes not yet made: a note that starts
-    // and ends there would be lost. Behind, it only comes late.
-    if (!synth || end + kResyncCycles < wanted_end || end > now) {
-      // (Re)placed a piece behind, or at the first change still to play, so that no change
-      // is cut short; the speaker goes on as it was.
-      uint64_t base = wanted_end > piece_cycles ? wanted_end - piece_cycles : 0;
-      if (!timeline.empty()) base = std::min(base, timeline.front().cycle);
-      synth = std::make_unique<SpeakerSynth>();
-      synth->SetMuted(muted);
-      sound_base_cycles = base;
-      if (sounding_hz != 0) timeline.push_front({base, sounding_hz});
+    if (!render) {
+      render = std::make_unique<LatencyRender>();
+      render->Synth().SetMuted(muted);
     }
-    changes.clear();
-    for (const SpeakerChange& c : timeline) changes.push_back({FrameOfCycle(c.cycle), c.hz});
+    const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
+    render->SetTiming(piece_cycles + kSoundLagCycles, kResyncCycles);
+    changes.resize(timeline.size());
+    changes.resize(render->Take(now, timeline, frames, changes.data(), changes.size()));
     samples.resize(frames);
     out.resize(frames);
-    const size_t played = synth->Render(changes, samples.data(), frames);
-    if (played > 0) sounding_hz = timeline[played - 1].hz;
-    timeline.erase(timeline.begin(), timeline.begin() + static_cast<std::ptrdiff_t>(played));
-    bool quiet = true;
+    render->Render(changes, samples.data(), frames);
+    bool quiet_piece = true;
     for (int i = 0; i < frames; ++i) {
       out[i] = samples[i] / 32768.0f;
-      quiet = quiet && samples[i] == 0;
+      quiet_piece = quiet_piece && samples[i] == 0;
     }
-    if (!quiet || synth->Sounding() || !timeline.empty() || player.Ticking()) {
-      last_sound_cycles = now;
-    } else if (now - last_sound_cycles > kRestCycles) {
+    if (!quiet_piece || render->Synth().Sounding() || !timeline.empty() || player.Ticking()) {
+      quiet.QuietFrom(now);
+    } else if (quiet.RestDueBy(now)) {
       sound_awake = false;
-      synth.reset();
+      render.reset();
       WebSoundRest();
       return nullptr;
     }
@@ -235,9 +210,8 @@ struct WebMachine::Impl {
   void WakeSound(uint64_t now) {
     if (!has_sound || sound_awake) return;
     sound_awake = true;
-    last_sound_cycles = now;
+    quiet.QuietFrom(now);
     timeline.clear();
-    sounding_hz = 0;
     if (player.SpeakerHz() != 0) timeline.push_back({now, player.SpeakerHz()});
     WebSoundWake();
   }
@@ -260,10 +234,12 @@ struct WebMachine::Impl {
 
 using quafflin::WebMachine;
 
-// A key press from the page; returns 1 when the program takes it (the page then keeps the
-// browser from acting on it).
+// A key press from the page, `repeat` when it is the browser's automatic repeat of the key
+// `source` (the page's number for the key) held down; returns 1 when the key is one of the
+// program's (the page then keeps the browser from acting on it), and 2 when, besides, it is
+// waiting for the program (the page then wakes it).
 extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_key(WebMachine::Impl* m, int typed, int shift,
-                                                     int ctrl, int alt) {
+                                                     int ctrl, int alt, int repeat, int source) {
   m->key_name[sizeof m->key_name - 1] = '\0';
   const quafflin::WebKeyPress press{.name = m->key_name,
                                     .typed = static_cast<char32_t>(typed),
@@ -272,8 +248,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_key(WebMachine::Impl* m, int ty
                                     .alt = alt != 0};
   auto text = quafflin::WebKeyText(press);
   if (!text) return 0;
-  m->keys.push_back(std::move(*text));
-  return 1;
+  if (repeat) m->keys.Repeat(std::move(*text), source);
+  else m->keys.Press(std::move(*text));
+  return m->keys.HasKey() ? 2 : 1;
+}
+
+// The key `source` let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_key_up(WebMachine::Impl* m, int source) {
+  m->keys.Release(source);
+}
+
+// What gamepad `pad` holds now (PadButton bits, the left stick), read by the page once a frame
+// while a gamepad is there; returns 1 when a key is waiting for the program (the page then
+// wakes it).
+extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_pad(WebMachine::Impl* m, int pad, int buttons,
+                                                     double stick_x, double stick_y) {
+  const uint64_t now = m->Now();
+  m->pads.Update(pad, {static_cast<uint32_t>(buttons), static_cast<float>(stick_x), static_cast<float>(stick_y)}, now);
+  m->pads.RepeatDue(now);
+  return m->keys.HasKey() ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_pad_gone(WebMachine::Impl* m, int pad) {
+  m->pads.Remove(pad);
 }
 
 // The page's audio wants its next `frames` samples (mono, at kSampleRate): returns them, or
@@ -289,12 +286,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const float* quafflin_web_sound(WebMachine::Impl
 
 extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_mute(WebMachine::Impl* m, int muted) {
   m->muted = muted != 0;
-  if (m->synth) m->synth->SetMuted(m->muted);
+  if (m->render) m->render->Synth().SetMuted(m->muted);
 }
 
 // The canvas changed size: draw the picture again at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_resized(WebMachine::Impl* m) {
-  if (m->have_picture) m->Present();
+  if (m->pacing.HavePicture()) m->Present();
 }
 
 namespace quafflin {
@@ -307,22 +304,19 @@ WebMachine::WebMachine() : impl_(std::make_unique<Impl>()) {
   m.start_cycles = CyclesOfMs(ms_of_day);
   m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name) != 0;
   m.sound_awake = m.has_sound;
-  m.last_sound_cycles = m.start_cycles;
+  m.quiet.QuietFrom(m.start_cycles);
 }
 
 WebMachine::~WebMachine() = default;
 
 uint64_t WebMachine::NowCycles() { return impl_->Now(); }
 
-std::optional<std::string> WebMachine::TakeKey() {
+std::optional<std::string> WebMachine::TakeKey(size_t program_waiting) {
   Impl& m = *impl_;
-  if (m.keys.empty() && WebNowMs() - m.last_yield_ms > kMaxBusyMs) m.Sleep(0);
+  if (!m.keys.HasKey() && WebNowMs() - m.last_yield_ms > kMaxBusyMs) m.Sleep(0);
   m.TickPlayer();
   m.PresentIfDue();
-  if (m.keys.empty()) return std::nullopt;
-  std::string key = std::move(m.keys.front());
-  m.keys.pop_front();
-  return key;
+  return m.keys.Take(program_waiting);
 }
 
 void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
@@ -330,9 +324,9 @@ void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
   m.TickPlayer();
   uint64_t now = m.Now();
   const uint64_t until = std::min({NextClockTickCycles(now), wake_cycles, m.PlayerDeadline()});
-  while (m.keys.empty() && now < until) {
+  while (!m.keys.HasKey() && now < until) {
     m.PresentIfDue();
-    const uint64_t deadline = m.present_pending ? std::min(until, m.next_present_cycles) : until;
+    const uint64_t deadline = m.pacing.Deadline(until);
     // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
     m.Sleep(deadline > now ? std::ceil(static_cast<double>(deadline - now) * 1000 / kTimerHz) : 0);
     now = m.Now();
@@ -343,7 +337,7 @@ void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
 
 void WebMachine::Show(const ShownPicture& picture) {
   Impl& m = *impl_;
-  if (!m.have_picture || picture.version != m.picture_version) m.TakePicture(picture);
+  if (m.pacing.IsNew(picture.version)) m.TakePicture(picture);
   m.PresentIfDue();
 }
 
@@ -371,7 +365,7 @@ void WebMachine::ReportFatal(std::string_view message) {
 
 void WebMachine::Ended(int status) {
   Impl& m = *impl_;
-  if (m.present_pending && m.have_picture) m.Present();
+  if (m.pacing.Pending() && m.pacing.HavePicture()) m.Present();
   WebEnded(status);
 }
 

@@ -41,7 +41,12 @@ std::string StartHelpText() {
          "  --help        show this text and exit\n"
          "  --version     show the version and exit\n"
          "\n"
-         "On the menu, the up and down arrows and Enter choose a game; Escape leaves a game.\n";
+         "On the menu, the up and down arrows and Enter choose a game; Escape leaves a game.\n"
+         "\n"
+         "Exit status: 0 when the program ends: by EXIT, by closing the window, by\n"
+         "SIGTERM, SIGINT or SIGHUP, or with the window destroyed or its display cut off\n"
+         "from outside; 1 when no window can be opened or the program fails; 2 for a bad\n"
+         "option.\n";
 }
 
 const char* VersionNumber() { return QUAFFLIN_VERSION; }

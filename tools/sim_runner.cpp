@@ -19,6 +19,7 @@
 #include "tools/output_file.h"
 #include "tools/png_writer.h"
 #include "tools/sim_help.h"
+#include "tools/wav_file.h"
 #include "tools/sim_script.h"
 
 namespace quafflin {

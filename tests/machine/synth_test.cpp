@@ -17,6 +17,7 @@
 #include "machine/synth.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/test_files.h"
+#include "tools/wav_file.h"
 
 namespace quafflin {
 namespace {
