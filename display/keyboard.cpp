@@ -7,10 +7,6 @@
 
 namespace quafflin {
 
-std::string ExtendedKey(int scan_code) {
-  return std::string(1, '\0') + static_cast<char>(scan_code);
-}
-
 std::string ReadKey() {
   auto& s = Display();
   // A poll of the pacing rule (display/polling.h), one that has found something when a key

@@ -17,15 +17,15 @@ struct KeyBuffer {
 };
 
 // Key texts of the keys without a character: code 0 and the scan code.
-std::string ExtendedKey(int scan_code);
+inline std::string ExtendedKey(int scan_code) { return ScanKeyText(scan_code); }
 
 // The key texts the program compares.
-inline const std::string kEnterKey = "\r";
-inline const std::string kEscapeKey = "\x1b";
-inline const std::string kUpKey = std::string{'\0', static_cast<char>(kScanUp)};
-inline const std::string kDownKey = std::string{'\0', static_cast<char>(kScanDown)};
-inline const std::string kLeftKey = std::string{'\0', static_cast<char>(kScanLeft)};
-inline const std::string kRightKey = std::string{'\0', static_cast<char>(kScanRight)};
+inline const std::string kEnterKey = CharKeyText(kEnterChar);
+inline const std::string kEscapeKey = CharKeyText(kEscapeChar);
+inline const std::string kUpKey = ScanKeyText(kScanUp);
+inline const std::string kDownKey = ScanKeyText(kScanDown);
+inline const std::string kLeftKey = ScanKeyText(kScanLeft);
+inline const std::string kRightKey = ScanKeyText(kScanRight);
 
 // Never waits: the oldest waiting key, removed, or the empty text.
 std::string ReadKey();

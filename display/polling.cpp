@@ -9,7 +9,7 @@ namespace quafflin {
 bool PumpMachine() {
   auto& s = Display();
   bool news = false;
-  while (auto key = s.machine.TakeKey()) {
+  while (auto key = s.machine.TakeKey(s.keys.keys.size())) {
     ++s.keys.presses;
     // A full buffer drops the key, as the PC does; the press still counts as one.
     if (s.keys.keys.size() < kTypeAheadKeys) s.keys.keys.push_back(std::move(*key));

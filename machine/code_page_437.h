@@ -1,6 +1,6 @@
 #pragma once
-// The PC's character set, code page 437, as Unicode: what the window's keyboard turns typed
-// characters into, and what the glyph generator looks up in the fonts.
+// The PC's character set, code page 437, as Unicode: what the keyboards of the window and the
+// page turn typed characters into, and what the glyph generator looks up in the fonts.
 
 namespace quafflin {
 
@@ -42,5 +42,15 @@ inline constexpr char32_t kCp437High[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The PC character of a typed code point. One outside the PC's set still counts as a key
+// press, so it arrives as '?' rather than not at all.
+constexpr char Cp437OfCodePoint(char32_t cp) {
+  if (cp < 0x80) return static_cast<char>(cp);
+  for (int i = 0; i < 128; ++i) {
+    if (kCp437High[i] == cp) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
 
 }  // namespace quafflin

@@ -4,6 +4,7 @@
 // (virtual time and scripted keys, for tests and the headless runner).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -69,8 +70,10 @@ class Machine {
 
   // Called by every poll and wait of the program: takes in window events and returns the
   // next key pressed since the last call, as the key text (one character, or code 0 and
-  // the scan code), or nothing. Throws QuitRequest once the window has been closed.
-  virtual std::optional<std::string> TakeKey() = 0;
+  // the scan code), or nothing. `program_waiting` is how many keys wait in the program's
+  // type-ahead buffer: a held key's automatic repeat comes only when none does (see
+  // KeyInput). Throws QuitRequest once the window has been closed.
+  virtual std::optional<std::string> TakeKey(size_t program_waiting) = 0;
 
   // Blocks until the next clock tick, the next key press or the cycle `wake_cycles`,
   // whichever comes first (an earlier return is allowed). Called by a polling loop that

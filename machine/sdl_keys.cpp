@@ -6,16 +6,6 @@
 namespace quafflin {
 namespace {
 
-// The PC character for a typed code point. One outside the PC's set still counts as a key
-// press, so it arrives as '?' rather than not at all.
-char Cp437Of(char32_t cp) {
-  if (cp < 0x80) return static_cast<char>(cp);
-  for (int i = 0; i < 128; ++i) {
-    if (kCp437High[i] == cp) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
 // Decodes UTF-8 leniently: a malformed sequence becomes U+FFFD and decoding goes on after it.
 std::vector<char32_t> CodePoints(const char* text) {
   std::vector<char32_t> out;
@@ -40,11 +30,6 @@ std::vector<char32_t> CodePoints(const char* text) {
   return out;
 }
 
-std::string CharKey(char c) { return std::string(1, c); }
-std::string ScanKey(int scan_code) {
-  return std::string(1, '\0') + static_cast<char>(scan_code);
-}
-
 }  // namespace
 
 std::optional<std::string> KeyTextOf(const SDL_Keysym& key) {
@@ -54,46 +39,46 @@ std::optional<std::string> KeyTextOf(const SDL_Keysym& key) {
   const bool num_lock = key.mod & KMOD_NUM;
   switch (key.scancode) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return CharKey(13);
-    case SDL_SCANCODE_ESCAPE: return CharKey(27);
-    case SDL_SCANCODE_BACKSPACE: return CharKey(8);
-    case SDL_SCANCODE_TAB: return shift ? ScanKey(kScanShiftTab) : CharKey(9);
-    case SDL_SCANCODE_UP: return ScanKey(kScanUp);
-    case SDL_SCANCODE_DOWN: return ScanKey(kScanDown);
-    case SDL_SCANCODE_LEFT: return ScanKey(kScanLeft);
-    case SDL_SCANCODE_RIGHT: return ScanKey(kScanRight);
-    case SDL_SCANCODE_HOME: return ScanKey(kScanHome);
-    case SDL_SCANCODE_END: return ScanKey(kScanEnd);
-    case SDL_SCANCODE_PAGEUP: return ScanKey(kScanPageUp);
-    case SDL_SCANCODE_PAGEDOWN: return ScanKey(kScanPageDown);
-    case SDL_SCANCODE_INSERT: return ScanKey(kScanInsert);
-    case SDL_SCANCODE_DELETE: return ScanKey(kScanDelete);
+    case SDL_SCANCODE_KP_ENTER: return CharKeyText(kEnterChar);
+    case SDL_SCANCODE_ESCAPE: return CharKeyText(kEscapeChar);
+    case SDL_SCANCODE_BACKSPACE: return CharKeyText(kBackspaceChar);
+    case SDL_SCANCODE_TAB: return shift ? ScanKeyText(kScanShiftTab) : CharKeyText(kTabChar);
+    case SDL_SCANCODE_UP: return ScanKeyText(kScanUp);
+    case SDL_SCANCODE_DOWN: return ScanKeyText(kScanDown);
+    case SDL_SCANCODE_LEFT: return ScanKeyText(kScanLeft);
+    case SDL_SCANCODE_RIGHT: return ScanKeyText(kScanRight);
+    case SDL_SCANCODE_HOME: return ScanKeyText(kScanHome);
+    case SDL_SCANCODE_END: return ScanKeyText(kScanEnd);
+    case SDL_SCANCODE_PAGEUP: return ScanKeyText(kScanPageUp);
+    case SDL_SCANCODE_PAGEDOWN: return ScanKeyText(kScanPageDown);
+    case SDL_SCANCODE_INSERT: return ScanKeyText(kScanInsert);
+    case SDL_SCANCODE_DELETE: return ScanKeyText(kScanDelete);
     default: break;
   }
   if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10) {
-    return ScanKey(kScanF1 + (key.scancode - SDL_SCANCODE_F1));
+    return ScanKeyText(kScanF1 + (key.scancode - SDL_SCANCODE_F1));
   }
   // With Num Lock off the keypad is the PC's cursor block; with it on, its digits arrive as
   // text.
   if (!num_lock) {
     switch (key.scancode) {
-      case SDL_SCANCODE_KP_8: return ScanKey(kScanUp);
-      case SDL_SCANCODE_KP_2: return ScanKey(kScanDown);
-      case SDL_SCANCODE_KP_4: return ScanKey(kScanLeft);
-      case SDL_SCANCODE_KP_6: return ScanKey(kScanRight);
-      case SDL_SCANCODE_KP_7: return ScanKey(kScanHome);
-      case SDL_SCANCODE_KP_1: return ScanKey(kScanEnd);
-      case SDL_SCANCODE_KP_9: return ScanKey(kScanPageUp);
-      case SDL_SCANCODE_KP_3: return ScanKey(kScanPageDown);
-      case SDL_SCANCODE_KP_0: return ScanKey(kScanInsert);
-      case SDL_SCANCODE_KP_PERIOD: return ScanKey(kScanDelete);
-      case SDL_SCANCODE_KP_5: return ScanKey(kScanKeypad5);
+      case SDL_SCANCODE_KP_8: return ScanKeyText(kScanUp);
+      case SDL_SCANCODE_KP_2: return ScanKeyText(kScanDown);
+      case SDL_SCANCODE_KP_4: return ScanKeyText(kScanLeft);
+      case SDL_SCANCODE_KP_6: return ScanKeyText(kScanRight);
+      case SDL_SCANCODE_KP_7: return ScanKeyText(kScanHome);
+      case SDL_SCANCODE_KP_1: return ScanKeyText(kScanEnd);
+      case SDL_SCANCODE_KP_9: return ScanKeyText(kScanPageUp);
+      case SDL_SCANCODE_KP_3: return ScanKeyText(kScanPageDown);
+      case SDL_SCANCODE_KP_0: return ScanKeyText(kScanInsert);
+      case SDL_SCANCODE_KP_PERIOD: return ScanKeyText(kScanDelete);
+      case SDL_SCANCODE_KP_5: return ScanKeyText(kScanKeypad5);
       default: break;
     }
   }
   // Ctrl with a letter types no text here; on the PC it is the control code 1..26.
   if (ctrl && !alt && key.sym >= SDLK_a && key.sym <= SDLK_z) {
-    return CharKey(static_cast<char>(key.sym - SDLK_a + 1));
+    return CharKeyText(static_cast<char>(key.sym - SDLK_a + 1));
   }
   return std::nullopt;
 }
@@ -102,9 +87,34 @@ std::vector<std::string> KeyTextsOfTyped(const char* utf8) {
   std::vector<std::string> keys;
   for (char32_t cp : CodePoints(utf8)) {
     if (cp < 0x20 || cp == 0x7F) continue;
-    keys.push_back(CharKey(Cp437Of(cp)));
+    keys.push_back(CharKeyText(Cp437OfCodePoint(cp)));
   }
   return keys;
+}
+
+void SdlKeyboard::KeyDown(const SDL_KeyboardEvent& e) {
+  const int key = static_cast<int>(e.keysym.scancode);
+  auto text = KeyTextOf(e.keysym);
+  text_to_come_ = !text;
+  text_repeats_ = e.repeat != 0;
+  text_key_ = key;
+  if (!text) return;
+  if (e.repeat) keys_.Repeat(std::move(*text), key);
+  else keys_.Press(std::move(*text));
+}
+
+void SdlKeyboard::KeyUp(const SDL_KeyboardEvent& e) {
+  keys_.Release(static_cast<int>(e.keysym.scancode));
+}
+
+void SdlKeyboard::Typed(const SDL_TextInputEvent& e) {
+  // Text with no press before it (from an input method) is a press of its own.
+  const bool repeat = text_to_come_ && text_repeats_;
+  text_to_come_ = false;
+  for (std::string& k : KeyTextsOfTyped(e.text)) {
+    if (repeat) keys_.Repeat(std::move(k), text_key_);
+    else keys_.Press(std::move(k));
+  }
 }
 
 }  // namespace quafflin

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/key_input.h"
+
 namespace quafflin {
 
 // The key text of a key that types no character (or whose character the text input does not
@@ -20,5 +22,25 @@ std::optional<std::string> KeyTextOf(const SDL_Keysym& key);
 // character outside code page 437 still counts as a key press and arrives as '?'. Control
 // characters are left out: those keys come as key presses.
 std::vector<std::string> KeyTextsOfTyped(const char* utf8);
+
+// The window's keyboard into the key input. SDL marks the keyboard's own repeats of a held
+// key with the `repeat` flag of the key press; the typed text a press brings comes as an
+// event of its own just after it, and is a repeat when the press was. A key's release ends
+// its repeats.
+class SdlKeyboard {
+ public:
+  explicit SdlKeyboard(KeyInput& keys) : keys_(keys) {}
+  // A press of one of the program's keys (the window's own keys are taken before).
+  void KeyDown(const SDL_KeyboardEvent& e);
+  void KeyUp(const SDL_KeyboardEvent& e);
+  void Typed(const SDL_TextInputEvent& e);
+
+ private:
+  KeyInput& keys_;
+  // The press whose text is still to come as typed text, if any.
+  bool text_to_come_ = false;
+  bool text_repeats_ = false;
+  int text_key_ = 0;
+};
 
 }  // namespace quafflin

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "machine/key_input.h"
 #include "machine/machine_clock.h"
+#include "machine/sdl_gamepad.h"
 #include "machine/sdl_keys.h"
 #include "machine/sdl_present.h"
 #include "machine/sdl_sound.h"
@@ -96,7 +98,9 @@ struct SdlMachine::Impl {
   // The player runs on the clock whether or not a device renders it.
   SdlSound sound;
 
-  std::deque<std::string> keys;
+  KeyInput keys;  // the keyboard's, the gamepads' and the remote's phones'
+  SdlKeyboard keyboard{keys};
+  SdlGamepads gamepads{keys};
   // Keys from other threads, until the program's thread takes them in; the event wakes it.
   std::mutex outside_mutex;
   std::deque<std::string> outside_keys;
@@ -114,6 +118,7 @@ struct SdlMachine::Impl {
     if (closed) return sound_stopped;
     closed = true;
     sound.Stop();
+    gamepads.Close();
     screen.Close();
     X11SettleAfterClose();
     // A sound device still opening or closing (a stalled sound server) is left to the end of
@@ -154,7 +159,7 @@ struct SdlMachine::Impl {
       if (!e.repeat) sound.ToggleMute();
       return;
     }
-    if (auto text = KeyTextOf(key)) keys.push_back(std::move(*text));
+    keyboard.KeyDown(e);
   }
 
   // What the window system says about the window, the renderer and the sound device.
@@ -182,14 +187,13 @@ struct SdlMachine::Impl {
 
   void TakeOutsideKeys() {
     std::lock_guard<std::mutex> lock(outside_mutex);
-    for (std::string& k : outside_keys) keys.push_back(std::move(k));
+    for (std::string& k : outside_keys) keys.Press(std::move(k));  // each a press of its own
     outside_keys.clear();
   }
 
   // Returns true when the event is one the program's wait should end for: a key taken, or
   // the window closed.
   bool Handle(const SDL_Event& e) {
-    const size_t keys_before = keys.size();
     if (e.type == outside_event) TakeOutsideKeys();
     switch (e.type) {
       case SDL_QUIT:
@@ -212,26 +216,37 @@ struct SdlMachine::Impl {
       case SDL_KEYDOWN:
         OnKeyDown(e.key);
         break;
+      case SDL_KEYUP:
+        keyboard.KeyUp(e.key);
+        break;
       case SDL_TEXTINPUT:
-        for (std::string& k : KeyTextsOfTyped(e.text.text)) keys.push_back(std::move(k));
+        keyboard.Typed(e.text);
         break;
       case SDL_SYSWMEVENT:
         // The window destroyed by another program: the end of a close.
         if (X11WindowGone(e.syswm.msg)) quit = true;
         break;
       default:
+        gamepads.Handle(e, Now());
         break;
     }
-    return quit || keys.size() != keys_before;
+    return quit || keys.HasKey();
   }
 
   // Takes in every waiting event; true when one of them should end a wait.
   bool Pump() {
     last_pump_cycles = Now();
     SDL_PumpEvents();
-    const size_t keys_before = keys.size();
     TakeOutsideKeys();  // also those whose wake-up event found SDL's queue full
-    bool news = keys.size() != keys_before;
+    bool news = TakeEvents();
+    // After the events, so that a controller just plugged in is open when it is read.
+    if (gamepads.ReadIfDue(last_pump_cycles)) news = TakeEvents() || news;
+    gamepads.Repeat(Now());
+    return news || keys.HasKey();
+  }
+
+  bool TakeEvents() {
+    bool news = false;
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       news = Handle(e) || news;
@@ -268,6 +283,7 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
   m.outside_event = SDL_RegisterEvents(1);
   WatchX11Window(m.screen.Window());
   SDL_StartTextInput();
+  m.gamepads.Start();
   m.screen.PresentBlack();
 
   // The program's time starts now, with the window ready to draw and the sound on its way.
@@ -283,16 +299,13 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
 
 uint64_t SdlMachine::NowCycles() { return impl_->Now(); }
 
-std::optional<std::string> SdlMachine::TakeKey() {
+std::optional<std::string> SdlMachine::TakeKey(size_t program_waiting) {
   Impl& m = *impl_;
-  if (m.keys.empty() && m.Now() - m.last_pump_cycles >= kPumpEveryCycles) m.Pump();
+  if (!m.keys.HasKey() && m.Now() - m.last_pump_cycles >= kPumpEveryCycles) m.Pump();
   m.ThrowIfQuit();
   m.sound.RestWhenQuiet();
   m.screen.PresentIfDue();
-  if (m.keys.empty()) return std::nullopt;
-  std::string key = std::move(m.keys.front());
-  m.keys.pop_front();
-  return key;
+  return m.keys.Take(program_waiting);
 }
 
 void SdlMachine::IdleToNextTick(uint64_t wake_cycles) { impl_->Wait(wake_cycles, true); }
@@ -308,9 +321,16 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
   ThrowIfQuit();
   uint64_t now = Now();
   const uint64_t until = to_tick ? std::min(NextClockTickCycles(now), wake_cycles) : wake_cycles;
-  while (!news && keys.empty() && now < until) {
+  while (!news && !keys.HasKey() && now < until) {
     screen.PresentIfDue();
-    const uint64_t deadline = std::min(screen.Deadline(until), sound.RestWhenQuiet());
+    if (now >= gamepads.NextLook()) {
+      // The gamepads are read, or a held direction repeats.
+      news = Pump();
+      ThrowIfQuit();
+      now = Now();
+      continue;
+    }
+    const uint64_t deadline = std::min({screen.Deadline(until), sound.RestWhenQuiet(), gamepads.NextLook()});
     if (deadline > now) {
       // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
       const uint64_t ms = ((deadline - now) * 1000 + kTimerHz - 1) / kTimerHz;

@@ -28,7 +28,7 @@ class SdlMachine : public Machine {
   bool Close();
 
   uint64_t NowCycles() override;
-  std::optional<std::string> TakeKey() override;
+  std::optional<std::string> TakeKey(size_t program_waiting) override;
   void IdleToNextTick(uint64_t wake_cycles) override;
   void IdleToMoment(uint64_t wake_cycles) override;
   void Show(const ShownPicture& picture) override;

@@ -7,7 +7,8 @@ namespace quafflin {
 
 SimMachine::SimMachine(uint64_t start_cycles) : now_(start_cycles) {}
 
-std::optional<std::string> SimMachine::TakeKey() {
+// Scripted keys are all real presses: none is a repeat.
+std::optional<std::string> SimMachine::TakeKey(size_t /*program_waiting*/) {
   RunDueActions();
   auto it = keys_.begin();
   if (it == keys_.end() || it->first > now_) return std::nullopt;

@@ -36,7 +36,7 @@ class SimMachine : public Machine {
   explicit SimMachine(uint64_t start_cycles = 0);
 
   uint64_t NowCycles() override { return now_; }
-  std::optional<std::string> TakeKey() override;
+  std::optional<std::string> TakeKey(size_t program_waiting) override;
   void IdleToNextTick(uint64_t wake_cycles) override;
   // Shots read the visible page themselves, at the moment they are due.
   void Show(const ShownPicture&) override {}

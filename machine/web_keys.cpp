@@ -9,9 +9,6 @@
 namespace quafflin {
 namespace {
 
-std::string CharKey(char c) { return std::string(1, c); }
-std::string ScanKey(int scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }
-
 // The named keys that reach the program as a scan code.
 constexpr std::array<std::pair<std::string_view, int>, 21> kScanKeys{{
     {"ArrowUp", kScanUp},       {"ArrowDown", kScanDown},     {"ArrowLeft", kScanLeft},
@@ -23,25 +20,17 @@ constexpr std::array<std::pair<std::string_view, int>, 21> kScanKeys{{
     {"F8", kScanF1 + 7},        {"F9", kScanF1 + 8},          {"F10", kScanF10},
 }};
 
-char Cp437Of(char32_t cp) {
-  if (cp < 0x80) return static_cast<char>(cp);
-  for (int i = 0; i < 128; ++i) {
-    if (kCp437High[i] == cp) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
 }  // namespace
 
 std::optional<std::string> WebKeyText(const WebKeyPress& press) {
   const std::string_view name = press.name;
   if (!name.empty()) {
-    if (name == "Enter") return CharKey(13);
-    if (name == "Escape") return CharKey(27);
-    if (name == "Backspace") return CharKey(8);
-    if (name == "Tab") return press.shift ? ScanKey(kScanShiftTab) : CharKey(9);
+    if (name == "Enter") return CharKeyText(kEnterChar);
+    if (name == "Escape") return CharKeyText(kEscapeChar);
+    if (name == "Backspace") return CharKeyText(kBackspaceChar);
+    if (name == "Tab") return press.shift ? ScanKeyText(kScanShiftTab) : CharKeyText(kTabChar);
     for (const auto& [key_name, scan] : kScanKeys) {
-      if (key_name == name) return ScanKey(scan);
+      if (key_name == name) return ScanKeyText(scan);
     }
     return std::nullopt;
   }
@@ -50,12 +39,12 @@ std::optional<std::string> WebKeyText(const WebKeyPress& press) {
   // Ctrl with a letter is the control code 1..26 on the PC; with Alt as well it is AltGr,
   // which types the character itself.
   if (press.ctrl && !press.alt) {
-    if (cp >= 'a' && cp <= 'z') return CharKey(static_cast<char>(cp - 'a' + 1));
-    if (cp >= 'A' && cp <= 'Z') return CharKey(static_cast<char>(cp - 'A' + 1));
+    if (cp >= 'a' && cp <= 'z') return CharKeyText(static_cast<char>(cp - 'a' + 1));
+    if (cp >= 'A' && cp <= 'Z') return CharKeyText(static_cast<char>(cp - 'A' + 1));
     return std::nullopt;
   }
   if (cp < 0x20 || cp == 0x7F) return std::nullopt;
-  return CharKey(Cp437Of(cp));
+  return CharKeyText(Cp437OfCodePoint(cp));
 }
 
 }  // namespace quafflin

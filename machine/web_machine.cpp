@@ -18,6 +18,8 @@
 #include "machine/speaker_timeline.h"
 #include "machine/synth.h"
 #include "machine/web_keys.h"
+#include "machine/gamepad_keys.h"
+#include "machine/key_input.h"
 
 // The page's side (web/page.js): `QuafflinPage` draws, sizes the canvas, shows the overlays
 // and hands the key presses back through the exported functions below.
@@ -94,7 +96,8 @@ struct WebMachine::Impl {
   double last_yield_ms = 0;
 
   char key_name[32] = {};  // the page writes a key's name here before handing it over
-  std::deque<std::string> keys;
+  KeyInput keys;  // the keyboard's and the gamepads'
+  GamepadKeys pads{keys};
 
   // The picture as last shown by the program, and its colours in the canvas's byte order
   // (R, G, B, A).
@@ -257,10 +260,12 @@ struct WebMachine::Impl {
 
 using quafflin::WebMachine;
 
-// A key press from the page; returns 1 when the program takes it (the page then keeps the
-// browser from acting on it).
+// A key press from the page, `repeat` when it is the browser's automatic repeat of the key
+// `source` (the page's number for the key) held down; returns 1 when the key is one of the
+// program's (the page then keeps the browser from acting on it), and 2 when, besides, it is
+// waiting for the program (the page then wakes it).
 extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_key(WebMachine::Impl* m, int typed, int shift,
-                                                     int ctrl, int alt) {
+                                                     int ctrl, int alt, int repeat, int source) {
   m->key_name[sizeof m->key_name - 1] = '\0';
   const quafflin::WebKeyPress press{.name = m->key_name,
                                     .typed = static_cast<char32_t>(typed),
@@ -269,8 +274,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_key(WebMachine::Impl* m, int ty
                                     .alt = alt != 0};
   auto text = quafflin::WebKeyText(press);
   if (!text) return 0;
-  m->keys.push_back(std::move(*text));
-  return 1;
+  if (repeat) m->keys.Repeat(std::move(*text), source);
+  else m->keys.Press(std::move(*text));
+  return m->keys.HasKey() ? 2 : 1;
+}
+
+// The key `source` let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_key_up(WebMachine::Impl* m, int source) {
+  m->keys.Release(source);
+}
+
+// What gamepad `pad` holds now (PadButton bits, the left stick), read by the page once a frame
+// while a gamepad is there; returns 1 when a key is waiting for the program (the page then
+// wakes it).
+extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_pad(WebMachine::Impl* m, int pad, int buttons,
+                                                     double stick_x, double stick_y) {
+  const uint64_t now = m->Now();
+  m->pads.Update(pad, {static_cast<uint32_t>(buttons), static_cast<float>(stick_x), static_cast<float>(stick_y)}, now);
+  m->pads.RepeatDue(now);
+  return m->keys.HasKey() ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_pad_gone(WebMachine::Impl* m, int pad) {
+  m->pads.Remove(pad);
 }
 
 // The page's audio wants its next `frames` samples (mono, at kSampleRate): returns them, or
@@ -312,15 +338,12 @@ WebMachine::~WebMachine() = default;
 
 uint64_t WebMachine::NowCycles() { return impl_->Now(); }
 
-std::optional<std::string> WebMachine::TakeKey() {
+std::optional<std::string> WebMachine::TakeKey(size_t program_waiting) {
   Impl& m = *impl_;
-  if (m.keys.empty() && WebNowMs() - m.last_yield_ms > kMaxBusyMs) m.Sleep(0);
+  if (!m.keys.HasKey() && WebNowMs() - m.last_yield_ms > kMaxBusyMs) m.Sleep(0);
   m.TickPlayer();
   m.PresentIfDue();
-  if (m.keys.empty()) return std::nullopt;
-  std::string key = std::move(m.keys.front());
-  m.keys.pop_front();
-  return key;
+  return m.keys.Take(program_waiting);
 }
 
 void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
@@ -328,7 +351,7 @@ void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
   m.TickPlayer();
   uint64_t now = m.Now();
   const uint64_t until = std::min({NextClockTickCycles(now), wake_cycles, m.PlayerDeadline()});
-  while (m.keys.empty() && now < until) {
+  while (!m.keys.HasKey() && now < until) {
     m.PresentIfDue();
     const uint64_t deadline = m.pacing.Deadline(until);
     // Whole milliseconds, rounded up, so the wait does not end just short of its moment.

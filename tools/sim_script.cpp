@@ -14,7 +14,7 @@ namespace {
 
 const std::map<std::string_view, int>& NamedCharacters() {
   static const std::map<std::string_view, int> names = {
-      {"enter", 13}, {"esc", 27}, {"space", 32}, {"tab", 9}, {"backspace", 8}};
+      {"enter", kEnterChar}, {"esc", kEscapeChar}, {"space", ' '}, {"tab", kTabChar}, {"backspace", kBackspaceChar}};
   return names;
 }
 
@@ -77,19 +77,19 @@ std::string ScriptError::Message() const {
 
 std::optional<std::string> KeyTextOfName(std::string_view name) {
   if (auto it = NamedCharacters().find(name); it != NamedCharacters().end()) {
-    return std::string(1, static_cast<char>(it->second));
+    return CharKeyText(static_cast<char>(it->second));
   }
   if (auto it = NamedScanCodes().find(name); it != NamedScanCodes().end()) {
-    return std::string(1, '\0') + static_cast<char>(it->second);
+    return ScanKeyText(it->second);
   }
   if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
     return std::string(name);
   }
   if (name.starts_with("code:")) {
-    if (auto v = ByteNumber(name.substr(5))) return std::string(1, static_cast<char>(*v));
+    if (auto v = ByteNumber(name.substr(5))) return CharKeyText(static_cast<char>(*v));
   }
   if (name.starts_with("scan:")) {
-    if (auto v = ByteNumber(name.substr(5))) return std::string(1, '\0') + static_cast<char>(*v);
+    if (auto v = ByteNumber(name.substr(5))) return ScanKeyText(*v);
   }
   return std::nullopt;
 }

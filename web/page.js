@@ -114,12 +114,12 @@ const QuafflinPage = (() => {
       return;
     }
     if (e.isComposing) return;
-    if (PressKey(e.key, e.shiftKey, e.ctrlKey, e.altKey)) e.preventDefault();
+    if (PressKey(e.key, e.shiftKey, e.ctrlKey, e.altKey, e)) e.preventDefault();
   }
 
   // Hands one key to the program's type-ahead buffer, named as the browser names it
   // ("ArrowUp", "Enter") or as the one character it types. Returns whether the program took it.
-  function PressKey(key, shift, ctrl, alt) {
+  function PressKey(key, shift, ctrl, alt, e = null) {
     if (page.state !== 'running' || !page.machine) return false;
     const chars = Array.from(key);
     let name = '';
@@ -130,20 +130,25 @@ const QuafflinPage = (() => {
     const heap = page.module.HEAPU8;
     heap.set(bytes, page.keyName);
     heap[page.keyName + bytes.length] = 0;
-    if (!page.module._quafflin_web_key(page.machine, typed, shift, ctrl, alt)) return false;
-    Wake();
-    return true;
+    // A key without an event of its own (a touch key) is a press of its own, never a repeat.
+    const event = e || { key, code: 'Touch' + key, shiftKey: shift, ctrlKey: ctrl, altKey: alt, repeat: false };
+    const taken = QuafflinInput.Key(event, typed);
+    if (taken === 2) Wake();
+    return taken !== 0;
   }
   // The page's other ways to press a key (the touch keys) come in here.
   page.pressKey = (key) => PressKey(key, false, false, false);
 
-  overlay.addEventListener('click', () => {
+  function PressToStart() {
     if (page.state === 'ended') location.reload();
     else Start();
-  });
+  }
+
+  overlay.addEventListener('click', PressToStart);
   muteButton.addEventListener('click', () => { ToggleMute(); muteButton.blur(); });
   fullButton.addEventListener('click', () => { ToggleFullScreen(); fullButton.blur(); });
   window.addEventListener('keydown', OnKeyDown, { capture: true });
+  QuafflinInput.Attach(page, { press: PressToStart });
   // A change of the device pixel ratio alone (another screen, the browser's zoom) may come
   // as a resize of the window only.
   let lastEntry = null;

@@ -152,6 +152,22 @@ export class Browser {
     await this.Send('Input.dispatchKeyEvent', { type: 'keyUp', ...base }, this.session);
   }
 
+  // A key pushed down (`repeat`: the keyboard's own repeat of a key held down) and let go.
+  async KeyDown({ key, code, keyCode, text, modifiers = 0 }, { repeat = false } = {}) {
+    await this.Send('Input.dispatchKeyEvent',
+      { type: text ? 'keyDown' : 'rawKeyDown', text, unmodifiedText: text, key, code, autoRepeat: repeat,
+        windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers }, this.session);
+  }
+  async KeyUp({ key, code, keyCode, modifiers = 0 }) {
+    await this.Send('Input.dispatchKeyEvent',
+      { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers }, this.session);
+  }
+
+  // Runs `source` in every page before the page's own scripts.
+  async BeforeEachPage(source) {
+    await this.Send('Page.addScriptToEvaluateOnNewDocument', { source }, this.session);
+  }
+
   // The page's viewport, as if the window were resized (in points, `scale` real pixels each).
   async Resize(width, height, scale = 1) {
     await this.Send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: false }, this.session);
@@ -219,6 +235,56 @@ export class Browser {
     }
   }
 }
+
+// Defines CompareWithShot(url) in the page: the canvas, read at the page's own pixel size, against
+// a shot of the simulated run (and black around the picture); the count of pixels that differ
+// and the first of them.
+export const kCompare = `
+  window.CompareWithShot = async (url) => {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const want = document.createElement('canvas');
+    want.width = image.width;
+    want.height = image.height;
+    const wantContext = want.getContext('2d');
+    wantContext.drawImage(image, 0, 0);
+    const wanted = wantContext.getImageData(0, 0, want.width, want.height).data;
+    const p = QuafflinPage.placement;
+    if (!p || p.width !== image.width || p.height !== image.height) {
+      return { error: 'the page shows ' + (p ? p.width + 'x' + p.height : 'nothing') +
+                      ', the shot is ' + image.width + 'x' + image.height };
+    }
+    const screen = document.getElementById('screen');
+    const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    let differ = 0;
+    let first = null;
+    // Around the picture the screen is black.
+    for (let sy = 0; sy < screen.height; ++sy) {
+      for (let sx = 0; sx < screen.width; ++sx) {
+        if (sx >= p.x && sx < p.x + p.destWidth && sy >= p.y && sy < p.y + p.destHeight) continue;
+        const s = (sy * screen.width + sx) * 4;
+        if (shown[s] || shown[s + 1] || shown[s + 2]) {
+          if (!first) first = { screenX: sx, screenY: sy, shown: [shown[s], shown[s + 1], shown[s + 2]], wanted: 'black' };
+          ++differ;
+        }
+      }
+    }
+    for (let py = 0; py < p.height; ++py) {
+      const sy = Math.floor(p.y + (py + 0.5) * p.destHeight / p.height);
+      for (let px = 0; px < p.width; ++px) {
+        const sx = Math.floor(p.x + (px + 0.5) * p.destWidth / p.width);
+        const s = (sy * screen.width + sx) * 4;
+        const w = (py * p.width + px) * 4;
+        if (shown[s] !== wanted[w] || shown[s + 1] !== wanted[w + 1] || shown[s + 2] !== wanted[w + 2]) {
+          if (!first) first = { x: px, y: py, shown: [shown[s], shown[s + 1], shown[s + 2]],
+                                wanted: [wanted[w], wanted[w + 1], wanted[w + 2]] };
+          ++differ;
+        }
+      }
+    }
+    return { differ, first, placement: p.destWidth + 'x' + p.destHeight + '+' + p.x + '+' + p.y + ' of ' + screen.width + 'x' + screen.height };
+  };`;
 
 export const Keys = {
   space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },

@@ -17,7 +17,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Browser, Keys, Serve } from './browser.mjs';
+import { Browser, kCompare, Keys, Serve } from './browser.mjs';
 
 const [pageDir, sim, chromium] = process.argv.slice(2);
 if (!pageDir || !sim || !chromium) {
@@ -110,52 +110,6 @@ function BrowserCpuSeconds(rootPid) {
   return total / ticks;
 }
 
-const kCompare = `
-  window.CompareWithShot = async (url) => {
-    const image = new Image();
-    image.src = url;
-    await image.decode();
-    const want = document.createElement('canvas');
-    want.width = image.width;
-    want.height = image.height;
-    const wantContext = want.getContext('2d');
-    wantContext.drawImage(image, 0, 0);
-    const wanted = wantContext.getImageData(0, 0, want.width, want.height).data;
-    const p = QuafflinPage.placement;
-    if (!p || p.width !== image.width || p.height !== image.height) {
-      return { error: 'the page shows ' + (p ? p.width + 'x' + p.height : 'nothing') +
-                      ', the shot is ' + image.width + 'x' + image.height };
-    }
-    const screen = document.getElementById('screen');
-    const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-    let differ = 0;
-    let first = null;
-    // Around the picture the screen is black.
-    for (let sy = 0; sy < screen.height; ++sy) {
-      for (let sx = 0; sx < screen.width; ++sx) {
-        if (sx >= p.x && sx < p.x + p.destWidth && sy >= p.y && sy < p.y + p.destHeight) continue;
-        const s = (sy * screen.width + sx) * 4;
-        if (shown[s] || shown[s + 1] || shown[s + 2]) {
-          if (!first) first = { screenX: sx, screenY: sy, shown: [shown[s], shown[s + 1], shown[s + 2]], wanted: 'black' };
-          ++differ;
-        }
-      }
-    }
-    for (let py = 0; py < p.height; ++py) {
-      const sy = Math.floor(p.y + (py + 0.5) * p.destHeight / p.height);
-      for (let px = 0; px < p.width; ++px) {
-        const sx = Math.floor(p.x + (px + 0.5) * p.destWidth / p.width);
-        const s = (sy * screen.width + sx) * 4;
-        const w = (py * p.width + px) * 4;
-        if (shown[s] !== wanted[w] || shown[s + 1] !== wanted[w + 1] || shown[s + 2] !== wanted[w + 2]) {
-          if (!first) first = { x: px, y: py, shown: [shown[s], shown[s + 1], shown[s + 2]],
-                                wanted: [wanted[w], wanted[w + 1], wanted[w + 2]] };
-          ++differ;
-        }
-      }
-    }
-    return { differ, first, placement: p.destWidth + 'x' + p.destHeight + '+' + p.x + '+' + p.y + ' of ' + screen.width + 'x' + screen.height };
-  };`;
 
 async function LoadPage(browser) {
   await browser.Navigate(`${url}/?seed=${kSeed}`);

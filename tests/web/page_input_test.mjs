@@ -1,0 +1,181 @@
+// The page's input in headless Chromium: a gamepad, put in place before the page loads (the
+// Gamepad API's list replaced, then a `gamepadconnected` event), starts the page with A and
+// takes its D-pad and A to the menu and into THIRTEEN BEERS, the canvas then equal to
+// quafflin-sim's shots of the same keys; the pad is read only while it is connected. Then a
+// held arrow at SCREW THE DEALER's guess, as the keyboard sends it (repeated key presses marked
+// `repeat`, 1.5 s, then the release): the marker's last move comes within 0.2 s of the release.
+//   node page_input_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { Browser, kCompare, Keys, Serve } from './browser.mjs';
+
+const [pageDir, sim, chromium] = process.argv.slice(2);
+if (!pageDir || !sim || !chromium) {
+  console.error('usage: page_input_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM');
+  process.exit(2);
+}
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quafflin-web-input-'));
+const keep = !!process.env.KEEP;
+const kSeed = 11;
+const kWidth = 1280;
+const kHeight = 960;
+// The standard mapping's buttons.
+const A = 0, B = 1, kDpadUp = 12, kDpadDown = 13;
+
+// A pad of the standard mapping that the test sets button by button.
+const kPad = `(() => {
+  const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+  const pad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+                timestamp: 0, axes: [0, 0, 0, 0], buttons };
+  window.TestPad = {
+    reads: 0,
+    Set(i, on) { buttons[i] = { pressed: on, touched: on, value: on ? 1 : 0 }; pad.timestamp = performance.now(); },
+    Unplug() { pad.connected = false; window.dispatchEvent(new Event('gamepaddisconnected')); },
+  };
+  Object.defineProperty(navigator, 'getGamepads', {
+    configurable: true,
+    value: () => { ++window.TestPad.reads; return pad.connected ? [pad, null, null, null] : [null, null, null, null]; },
+  });
+  window.addEventListener('load', () => window.dispatchEvent(new Event('gamepadconnected')));
+})();`;
+
+// Each new picture the page draws, and the moment the last key was let go.
+const kWatch = `(() => {
+  window.Frames = [];
+  const present = QuafflinPage.present;
+  QuafflinPage.present = (...args) => {
+    if (args[1]) window.Frames.push(performance.now());
+    return present(...args);
+  };
+  window.addEventListener('keyup', () => { window.ReleasedAt = performance.now(); }, { capture: true });
+})()`;
+
+// The pad's presses, each held for 0.1 s, at their moments (seconds after the page started),
+// and the shots; the same keys for the simulated run.
+const kSteps = [
+  { at: 7.8, button: kDpadDown, key: 'down' },  // any key: the title gives way to the menu
+  { at: 8.8, shot: 'menu' },
+  { at: 8.8, button: kDpadDown, key: 'down' },
+  { at: 9.2, button: kDpadUp, key: 'up' },
+  { at: 9.6, shot: 'menu_thirteen' },
+  { at: 9.6, button: A, key: 'enter' },
+  { at: 11.4, shot: 'thirteen_beers' },
+  { at: 11.4, button: B, key: 'esc' },
+  { at: 12.4, shot: 'menu_after' },
+];
+
+function SimScript() {
+  let now = 0;
+  const words = [];
+  for (const step of kSteps) {
+    if (step.at > now) {
+      words.push(`wait ${(step.at - now).toFixed(2)}`);
+      now = step.at;
+    }
+    if (step.shot) words.push(`shot ${path.join(work, step.shot + '.png')}`);
+    if (step.key) words.push(step.key);
+  }
+  return words.join(' ');
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
+let failures = 0;
+function Fail(message) {
+  console.log('FAIL: ' + message);
+  ++failures;
+}
+
+
+async function CompareShot(browser, name) {
+  const result = await browser.Evaluate(`CompareWithShot('/shots/${name}.png')`);
+  if (result.error) Fail(`${name}: ${result.error}`);
+  else if (result.differ) Fail(`${name}: ${result.differ} pixels differ from the simulated shot`);
+  else console.log(`${name}: 0 pixels differ`);
+}
+
+async function WaitForState(browser, want) {
+  let state = '';
+  for (let i = 0; i < 200 && state !== want; ++i) {
+    await sleep(50);
+    state = await browser.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
+  }
+  if (state !== want) throw new Error(`the page did not become ${want} (state "${state}")`);
+}
+
+async function Tap(browser, button) {
+  await browser.Evaluate(`TestPad.Set(${button}, true)`);
+  await sleep(100);
+  await browser.Evaluate(`TestPad.Set(${button}, false)`);
+}
+
+const simRun = spawnSync(sim, ['--seed', String(kSeed), '--keys', SimScript()], { encoding: 'utf8' });
+if (simRun.status !== 0) {
+  console.log(`FAIL: quafflin-sim exited with ${simRun.status}: ${simRun.stderr}`);
+  process.exit(1);
+}
+
+const { server, url } = await Serve({ '/shots/': work, '/': pageDir });
+const browser = await Browser.Launch(chromium, { width: kWidth, height: kHeight });
+try {
+  await browser.BeforeEachPage(kPad);
+  await browser.Navigate(`${url}/?seed=${kSeed}`);
+  await WaitForState(browser, 'ready');
+  await browser.Evaluate(kCompare);
+  // A on the pad starts the page, as a key does; the program does not see it.
+  await browser.Evaluate(`TestPad.Set(${A}, true)`);
+  await WaitForState(browser, 'running');
+  const started = Date.now();
+  await sleep(100);
+  await browser.Evaluate(`TestPad.Set(${A}, false)`);
+  for (const step of kSteps) {
+    await sleep(started + step.at * 1000 - Date.now());
+    if (step.shot) await CompareShot(browser, step.shot);
+    if (step.button !== undefined) await Tap(browser, step.button);
+  }
+  // Unplugged, the pad is no longer read.
+  await browser.Evaluate('TestPad.Unplug()');
+  await sleep(100);
+  const before = await browser.Evaluate('TestPad.reads');
+  await sleep(1000);
+  const reads = (await browser.Evaluate('TestPad.reads')) - before;
+  const polling = await browser.Evaluate('QuafflinInput.Polling()');
+  console.log(`pad reads in the second after it was unplugged: ${reads}`);
+  if (reads !== 0 || polling) Fail(`the page still reads the gamepads with none connected (${reads} reads)`);
+
+  // SCREW THE DEALER, three players, at the first guess.
+  await browser.Press(Keys.down);
+  await sleep(400);
+  await browser.Press(Keys.enter);
+  await sleep(1000);
+  await browser.Press(Keys.right);
+  await sleep(400);
+  await browser.Press(Keys.enter);
+  await sleep(1000);
+  await browser.Evaluate(kWatch);
+  // Right held for 1.5 s: the keyboard repeats it 30 times a second.
+  const held = Date.now();
+  await browser.KeyDown(Keys.right);
+  while (Date.now() - held < 1500) {
+    await sleep(33);
+    await browser.KeyDown(Keys.right, { repeat: true });
+  }
+  await browser.KeyUp(Keys.right);
+  await sleep(3000);
+  const { frames, released } = await browser.Evaluate('({ frames: window.Frames, released: window.ReleasedAt })');
+  const during = frames.filter((t) => t <= released).length;
+  const last = frames.length ? frames[frames.length - 1] : 0;
+  console.log(`held Right: ${during} pictures while held, the last move ${((last - released) / 1000).toFixed(3)} s after the release`);
+  if (during < 4) Fail(`the marker moved only ${during} times in 1.5 s of a held arrow`);
+  if (last - released > 200) Fail(`the marker moved on ${((last - released) / 1000).toFixed(3)} s after the release`);
+} catch (e) {
+  Fail(e.message);
+} finally {
+  await browser.Close();
+  server.close();
+  if (keep) console.log(`files kept in ${work}`);
+  else fs.rmSync(work, { recursive: true, force: true });
+}
+if (failures === 0) console.log('PASS');
+process.exit(failures ? 1 : 0);
