@@ -19,7 +19,7 @@
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
 #include "machine/present_pacing.h"
-#include "machine/window_overlay.h"
+#include "machine/sdl_overlay.h"
 
 namespace quafflin {
 

@@ -1,4 +1,4 @@
-#include "machine/window_overlay.h"
+#include "machine/sdl_overlay.h"
 
 #include <algorithm>
 
