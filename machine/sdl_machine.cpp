@@ -267,7 +267,7 @@ std::optional<std::string> SdlMachine::TakeKey() {
   Impl& m = *impl_;
   if (m.keys.empty() && m.Now() - m.last_pump_cycles >= kPumpEveryCycles) m.Pump();
   m.ThrowIfQuit();
-  m.sound.RestWhenQuiet();
+  m.sound.Tend();
   m.screen.PresentIfDue();
   if (m.keys.empty()) return std::nullopt;
   std::string key = std::move(m.keys.front());
@@ -290,7 +290,7 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
   const uint64_t until = to_tick ? std::min(NextClockTickCycles(now), wake_cycles) : wake_cycles;
   while (!news && keys.empty() && now < until) {
     screen.PresentIfDue();
-    const uint64_t deadline = std::min(screen.Deadline(until), sound.RestWhenQuiet());
+    const uint64_t deadline = std::min(screen.Deadline(until), sound.Tend());
     if (deadline > now) {
       // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
       const uint64_t ms = ((deadline - now) * 1000 + kTimerHz - 1) / kTimerHz;
@@ -303,7 +303,7 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
     }
     now = Now();
   }
-  sound.RestWhenQuiet();
+  sound.Tend();
   screen.PresentIfDue();
 }
 
