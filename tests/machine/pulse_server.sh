@@ -4,6 +4,8 @@
 # loudest FILE.raw. The server's socket is in $XDG_RUNTIME_DIR, made in $work, so a
 # server started again is found where the first one was.
 
+# The sound straight to the server, as on most desktops: no SDL_AUDIODRIVER.
+unset SDL_AUDIODRIVER
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 server=""

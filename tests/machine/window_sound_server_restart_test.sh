@@ -11,7 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_session.sh"
 needs_tools Xvfb xauth xdotool pulseaudio pactl parec sox
 on_virtual_server "$@"
-unset SDL_AUDIODRIVER
 . "$here/pulse_server.sh"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }

@@ -13,7 +13,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_session.sh"
 needs_tools Xvfb xauth xdotool pulseaudio pactl parec sox
 on_virtual_server "$@"
-unset SDL_AUDIODRIVER
 
 . "$here/pulse_server.sh"
 start_pulse_server
