@@ -151,7 +151,7 @@ void SoundState::CatchUp(uint64_t now) {
 
 void SoundDevice::SetCallbackFrames(int frames) {
   const uint64_t callback_cycles = static_cast<uint64_t>(frames) * kTimerHz / kSampleRate;
-  render.SetTiming(callback_cycles + kTimerHz / 500, 4 * callback_cycles);
+  render.SetTiming(callback_cycles + kTimerHz / 500, 4 * callback_cycles, kTimerHz / 1000);
 }
 
 void SoundDevice::Callback(void* user, uint8_t* stream, int len) {
