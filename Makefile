@@ -64,7 +64,8 @@ serve-web: web
 	@echo "QUAFFLIN's web page: http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
 
-# The test suite under the address and undefined-behaviour sanitizers.
+# The test suite under the address and undefined-behaviour sanitizers, built at -O1 with line
+# tables only (-g1): what the sanitizers advise, and reports still name file and line.
 asan:
 	@scripts/setup test
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
