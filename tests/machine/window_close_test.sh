@@ -67,9 +67,9 @@ while [ "$run" -le "$runs" ]; do
       xdotool key Return
   done
   running || fail "item $item, run $run: the program ended before the close"
-  # Counted from just before the request is made, so the figure is an upper bound.
-  sent=$(now_ns)
-  "$closer" "$window" || fail "cannot ask the window to close"
+  # Counted from just before the request is sent (the closer says when), so the figure is an
+  # upper bound.
+  sent=$("$closer" "$window") || fail "cannot ask the window to close"
   # A watch that stops a program which does not end, so that the wait below returns.
   ( sleep 5; kill -9 "$pid" 2>/dev/null ) &
   watch=$!
