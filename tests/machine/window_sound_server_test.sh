@@ -42,8 +42,8 @@ start_in_window "$bin"
 sleep 8
 kill -STOP "$server"
 sleep 1
-sent=$(date +%s%N)
-"$closer" "$window" || fail "cannot ask the window to close"
+# From just before the request is sent, as the closer reports it.
+sent=$("$closer" "$window") || fail "cannot ask the window to close"
 ( sleep 5; kill -9 "$pid" 2>/dev/null ) &
 watch=$!
 wait "$pid"
