@@ -35,4 +35,16 @@ PagePlacement PlacePage(int output_width, int output_height, int page_width, int
   return p;
 }
 
+WindowSize DefaultWindowSize(int usable_width, int usable_height) {
+  constexpr int kBaseW = 640, kBaseH = 480;
+  if (usable_width <= 0 || usable_height <= 0) return {kBaseW, kBaseH};
+  const int factor = std::min(usable_width / kBaseW, usable_height / kBaseH);
+  if (factor >= 1) return {kBaseW * factor, kBaseH * factor};
+  // Smaller than the page: as large as fits at 4:3.
+  const long long w = usable_width;
+  const long long h = usable_height;
+  if (w * 3 >= h * 4) return {std::max(1, static_cast<int>(h * 4 / 3)), usable_height};
+  return {usable_width, std::max(1, static_cast<int>(w * 3 / 4))};
+}
+
 }  // namespace quafflin

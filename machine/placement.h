@@ -18,6 +18,8 @@ struct PagePlacement {
   int y = 0;
   int width = 0;
   int height = 0;
+
+  bool operator==(const PagePlacement&) const = default;
 };
 
 // `output_*` is the window's drawable size in real pixels (not points, on HiDPI screens);
@@ -25,5 +27,16 @@ struct PagePlacement {
 // intermediate picture's sides at what the renderer can hold.
 PagePlacement PlacePage(int output_width, int output_height, int page_width, int page_height,
                         int max_texture_side = 0);
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The window's size at the start: the largest whole multiple of 640x480 that fits the
+// desktop's usable area (`usable_*`, 0 when unknown), so that the page is enlarged by whole
+// numbers and stays sharp; 640x480 when nothing is known, and a 4:3 fit on a desktop smaller
+// than that.
+WindowSize DefaultWindowSize(int usable_width, int usable_height);
 
 }  // namespace quafflin

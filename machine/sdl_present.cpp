@@ -1,67 +1,70 @@
 #include "machine/sdl_present.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
-
-#include "machine/page_pixels.h"
-#include "machine/placement.h"
 
 namespace quafflin {
 namespace {
 
-constexpr int kDefaultWidth = 960;
-constexpr int kDefaultHeight = 720;
 constexpr int kFallbackRefreshHz = 60;
 
 }  // namespace
 
 bool SdlPresenter::Open(const char* title, std::string* error) {
-  int width = kDefaultWidth;
-  int height = kDefaultHeight;
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
-      (usable.w < width || usable.h < height)) {
-    width = std::min(usable.w, usable.h * 4 / 3);
-    height = width * 3 / 4;
-  }
-  // The renderer is chosen first and the window made for it: a renderer that needs OpenGL
-  // would otherwise destroy a plain window and make it again. The window is shown once it
-  // can draw.
+  const WindowSize size = SDL_GetDisplayUsableBounds(0, &usable) == 0
+                              ? DefaultWindowSize(usable.w, usable.h)
+                              : DefaultWindowSize(0, 0);
   const Uint32 base_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  int driver = -1;
-  Uint32 window_flags = 0;
-  for (int i = 0; i < SDL_GetNumRenderDrivers() && driver < 0; ++i) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRenderDriverInfo(i, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) continue;
-    const std::string name = info.name;
-    if (name == "opengl" || name == "opengles2" || name == "opengles") {
-      window_flags = SDL_WINDOW_OPENGL;
+  const char* asked = std::getenv("SDL_RENDER_DRIVER");
+  const std::string renderer_name = asked != nullptr ? asked : "";
+  bool surface = false;
+  if (renderer_name.empty()) {
+    // The window's own surface, sent through the window system's shared memory: no graphics
+    // library to load and start, and nothing but the changed rows to copy. SDL would
+    // otherwise keep the surface in a renderer's texture (SDL_FRAMEBUFFER_ACCELERATION, set
+    // by the user, still chooses that).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                               size.height, base_flags);
+    if (!window_) {
+      *error = std::string("no display: cannot open a window: ") + SDL_GetError();
+      return false;
     }
-    driver = i;
+    surface = SDL_GetWindowSurface(window_) != nullptr;
   }
-  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, base_flags | window_flags);
-  if (window_ && driver >= 0) {
-    renderer_ = SDL_CreateRenderer(window_, driver, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  }
-  if (!window_ && window_flags != 0) {
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, base_flags);
-  }
-  if (!window_) {
-    *error = std::string("no display: cannot open a window: ") + SDL_GetError();
-    return false;
-  }
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
-    *error = std::string("no display: cannot draw in the window: ") + SDL_GetError();
-    return false;
-  }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-    render_targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    if (info.max_texture_width > 0 && info.max_texture_height > 0) {
-      max_texture_side_ = std::min(info.max_texture_width, info.max_texture_height);
+  if (!surface) {
+    // A renderer named by the user (or a window without a surface). The renderer is chosen
+    // first and the window made for it: one that needs OpenGL would otherwise destroy a plain
+    // window and make it again.
+    const bool gl = renderer_name.rfind("opengl", 0) == 0;
+    if (!window_) {
+      window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 size.width, size.height, base_flags | (gl ? SDL_WINDOW_OPENGL : 0));
+    }
+    if (!window_ && gl) {
+      window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 size.width, size.height, base_flags);
+    }
+    if (!window_) {
+      *error = std::string("no display: cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    // SDL takes the driver SDL_RENDER_DRIVER names, or the first that works.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      *error = std::string("no display: cannot draw in the window: ") + SDL_GetError();
+      return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+      render_targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+      if (info.max_texture_width > 0 && info.max_texture_height > 0) {
+        max_texture_side_ = std::min(info.max_texture_width, info.max_texture_height);
+      }
     }
   }
   ReadRefreshRate();
@@ -87,9 +90,14 @@ void SdlPresenter::Start(const MachineClock& clock) {
     shown_log_ = std::fopen(log, "w");
     // How far into a clock tick the run starts: every wait ends on a tick.
     if (shown_log_ != nullptr) {
-      std::fprintf(shown_log_, "# tick-phase %.6f start-tick %llu\n",
+      // And where the clock's origin falls on the wall clock, for the start-up time seen
+      // from outside.
+      const double origin_epoch =
+          std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_.origin).count();
+      std::fprintf(shown_log_, "# tick-phase %.6f start-tick %llu origin-epoch %.6f\n",
                    static_cast<double>(clock_.start_cycles % kCyclesPerClockTick) / kTimerHz,
-                   static_cast<unsigned long long>(ClockTickOf(clock_.start_cycles)));
+                   static_cast<unsigned long long>(ClockTickOf(clock_.start_cycles)), origin_epoch);
     }
   }
 }
@@ -170,8 +178,72 @@ void SdlPresenter::UploadPicture() {
   scaled_stale_ = true;
 }
 
+// Draws the rows of the window's surface that the picture changed, and sends those.
+void SdlPresenter::PresentSurface() {
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (s == nullptr) return;
+  const bool fresh = surface_stale_ || s != known_surface_ || s->w != known_w_ || s->h != known_h_;
+  known_surface_ = s;
+  known_w_ = s->w;
+  known_h_ = s->h;
+  const PagePlacement p = picture_w_ > 0 ? PlacePage(s->w, s->h, picture_w_, picture_h_) : PagePlacement{};
+  const bool whole =
+      fresh || !(p == placed_) || picture_w_ != placed_page_w_ || picture_h_ != placed_page_h_;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+  surface_stale_ = false;
+  const int bytes = s->format->BytesPerPixel;
+  if (whole) {
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    placed_ = p;
+    placed_page_w_ = picture_w_;
+    placed_page_h_ = picture_h_;
+    scaler_.Place(picture_w_, picture_h_, p);
+    scaler_.Forget();
+    if (bytes != 4) scratch_.assign(static_cast<size_t>(p.width) * p.height, 0);
+  }
+  changed_rows_.clear();
+  if (picture_w_ > 0 && p.width > 0 && p.height > 0) {
+    std::array<uint32_t, 16> colours;
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t c = rgb_[i];
+      colours[i] = bytes == 4 ? SDL_MapRGBA(s->format, c >> 16, (c >> 8) & 255, c & 255, 255)
+                              : 0xFF000000u | c;
+    }
+    auto* origin = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(p.y) * s->pitch +
+                   static_cast<ptrdiff_t>(p.x) * bytes;
+    if (bytes == 4) {
+      for (const RowSpan& r : scaler_.Draw(picture_.data(), colours,
+                                           reinterpret_cast<uint32_t*>(origin),
+                                           static_cast<size_t>(s->pitch))) {
+        changed_rows_.push_back({p.x, p.y + r.first, p.width, r.count});
+      }
+    } else {
+      // Drawn in 32 bits and converted, a run of rows at a time, to the surface's own format.
+      const size_t row_bytes = static_cast<size_t>(p.width) * sizeof(uint32_t);
+      for (const RowSpan& r : scaler_.Draw(picture_.data(), colours, scratch_.data(), row_bytes)) {
+        SDL_ConvertPixels(p.width, r.count, SDL_PIXELFORMAT_ARGB8888,
+                          scratch_.data() + static_cast<size_t>(r.first) * p.width,
+                          static_cast<int>(row_bytes), s->format->format,
+                          origin + static_cast<ptrdiff_t>(r.first) * s->pitch, s->pitch);
+        changed_rows_.push_back({p.x, p.y + r.first, p.width, r.count});
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!changed_rows_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, changed_rows_.data(), static_cast<int>(changed_rows_.size()));
+  }
+}
+
 void SdlPresenter::Present(uint64_t now) {
   pacing_.Presented(now, refresh_cycles_);
+  if (renderer_ == nullptr) {
+    PresentSurface();
+    if (shown_log_ != nullptr) LogShown(now);
+    return;
+  }
   int out_w = 0, out_h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
   SDL_Texture* source = nullptr;

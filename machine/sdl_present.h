@@ -2,7 +2,9 @@
 // The window and what it shows: the program's last picture, copied so that it can be
 // presented later at the next refresh whatever the program has done to its pages by then,
 // enlarged in two steps (a whole-number nearest-neighbour enlargement, then one linear step
-// onto the letterboxed window), at most once a refresh.
+// down onto the letterboxed window), at most once a refresh. The enlargement is done on the
+// processor into the window's own surface, and only the rows that changed are sent; when
+// SDL_RENDER_DRIVER names one of SDL's renderers, that renderer draws it instead.
 
 #include <SDL.h>
 
@@ -14,6 +16,8 @@
 
 #include "machine/machine.h"
 #include "machine/machine_clock.h"
+#include "machine/page_pixels.h"
+#include "machine/placement.h"
 #include "machine/present_pacing.h"
 
 namespace quafflin {
@@ -25,8 +29,8 @@ class SdlPresenter {
   SdlPresenter& operator=(const SdlPresenter&) = delete;
   ~SdlPresenter() { Close(); }
 
-  // Makes the window, still hidden, and the renderer that draws in it; false with the reason
-  // when it cannot.
+  // Makes the window, still hidden, as large as whole multiples of 640x480 allow on the
+  // desktop, and what draws in it; false with the reason when it cannot.
   bool Open(const char* title, std::string* error);
   // Black, until the program shows its first page.
   void PresentBlack() { Present(0); }
@@ -48,7 +52,12 @@ class SdlPresenter {
 
   // What the window system tells: the window must be drawn again; it moved to another
   // display (whose refresh may differ); the renderer lost its textures, or its targets.
-  void Redraw() { pacing_.Want(); }
+  void Redraw() {
+    surface_stale_ = true;
+    pacing_.Want();
+  }
+  // Whether the page goes through a renderer rather than the window's surface.
+  bool UsesRenderer() const { return renderer_ != nullptr; }
   void DisplayChanged();
   void DeviceReset();
   void TargetsReset();
@@ -60,9 +69,20 @@ class SdlPresenter {
   SDL_Texture* EnsureScaled(int w, int h);
   void UploadPicture();
   void Present(uint64_t now);
+  void PresentSurface();
   void LogShown(uint64_t now);
 
   SDL_Window* window_ = nullptr;
+  // The window's surface, as last drawn: the page enlarged on the processor.
+  PageScaler scaler_;
+  SDL_Surface* known_surface_ = nullptr;
+  int known_w_ = 0, known_h_ = 0;
+  PagePlacement placed_;
+  int placed_page_w_ = -1, placed_page_h_ = -1;
+  bool surface_stale_ = true;           // the window's pixels are to be drawn and sent whole
+  std::vector<uint32_t> scratch_;       // for surfaces of other than 32-bit pixels
+  std::vector<SDL_Rect> changed_rows_;
+  // Or SDL's renderer, with the page as a texture.
   SDL_Renderer* renderer_ = nullptr;
   bool render_targets_ = false;
   int max_texture_side_ = 0;

@@ -54,10 +54,13 @@ EM_ASYNC_JS(void, WebSleep, (double ms), {
 EM_JS(int, WebCanvasWidth, (), { return QuafflinPage.canvasWidth(); });
 EM_JS(int, WebCanvasHeight, (), { return QuafflinPage.canvasHeight(); });
 
-EM_JS(void, WebPresent, (const uint32_t* rgba, int width, int height, int prescale_x,
-                         int prescale_y, int x, int y, int dest_width, int dest_height), {
-  QuafflinPage.present(Module, rgba, width, height, prescale_x, prescale_y, x, y, dest_width,
-                       dest_height);
+// The picture, already enlarged to the canvas's pixels: the rows in `spans` (pairs of first
+// row and count) are put in place; `whole` clears the canvas around it first.
+EM_JS(void, WebPresent, (const uint32_t* rgba, int page_width, int page_height, int x, int y,
+                         int dest_width, int dest_height, int whole, const int* spans,
+                         int span_count), {
+  QuafflinPage.present(Module, rgba, page_width, page_height, x, y, dest_width, dest_height,
+                       whole, spans, span_count);
 });
 
 EM_JS(void, WebFatal, (const char* message), { QuafflinPage.fatal(UTF8ToString(message)); });
@@ -67,8 +70,6 @@ namespace quafflin {
 namespace {
 
 constexpr int kRefreshHz = 60;
-// Canvases beyond this side fail in some browsers; the enlargement stays within it.
-constexpr int kMaxCanvasSide = 8192;
 // A program busy for longer than this without waiting still lets the browser draw and take
 // key presses.
 constexpr double kMaxBusyMs = 50;
@@ -98,11 +99,20 @@ struct WebMachine::Impl {
   KeyInput keys;  // the keyboard's and the gamepads'
   GamepadKeys pads{keys};
 
-  // The picture as last shown by the program, in the canvas's byte order (R, G, B, A).
+  // The picture as last shown by the program, and its colours in the canvas's byte order
+  // (R, G, B, A).
   PresentPacing pacing;
-  std::vector<uint32_t> rgba;
+  std::vector<uint8_t> picture;
+  std::array<uint32_t, 16> colours{};
   int picture_w = 0, picture_h = 0;
-  bool picture_fresh = false;  // not yet handed to the page
+  // The picture enlarged to the canvas's pixels, as the page was last given it; only the rows
+  // that change are handed over again.
+  PageScaler scaler;
+  std::vector<uint32_t> canvas;
+  int canvas_w = 0, canvas_h = 0;
+  PagePlacement placed;
+  int scaler_page_w = -1, scaler_page_h = -1;
+  bool canvas_stale = true;  // the page's canvas was cleared or resized
 
   NotePlayerClock player;
   bool player_news = false;  // an entry started or the player stopped since the last look
@@ -128,11 +138,31 @@ struct WebMachine::Impl {
 
   void Present() {
     pacing.Presented(Now(), kTimerHz / kRefreshHz);
-    const PagePlacement p = PlacePage(WebCanvasWidth(), WebCanvasHeight(), picture_w,
-                                      picture_h, kMaxCanvasSide);
-    WebPresent(picture_fresh ? rgba.data() : nullptr, picture_w, picture_h, p.prescale_x,
-               p.prescale_y, p.x, p.y, p.width, p.height);
-    picture_fresh = false;
+    const int width = WebCanvasWidth(), height = WebCanvasHeight();
+    const PagePlacement p = PlacePage(width, height, picture_w, picture_h);
+    const bool whole = canvas_stale || width != canvas_w || height != canvas_h || !(p == placed) ||
+                       picture_w != scaler_page_w || picture_h != scaler_page_h;
+    if (whole) {
+      canvas_stale = false;
+      canvas_w = width;
+      canvas_h = height;
+      placed = p;
+      scaler_page_w = picture_w;
+      scaler_page_h = picture_h;
+      scaler.Place(picture_w, picture_h, p);
+      scaler.Forget();
+      canvas.assign(static_cast<size_t>(std::max(p.width, 0)) * std::max(p.height, 0), 0);
+    }
+    if (picture_w == 0 || p.width <= 0 || p.height <= 0) {
+      if (whole) WebPresent(nullptr, picture_w, picture_h, p.x, p.y, p.width, p.height, 1, nullptr, 0);
+      return;
+    }
+    const std::vector<RowSpan>& spans = scaler.Draw(picture.data(), colours, canvas.data(),
+                                                    static_cast<size_t>(p.width) * sizeof(uint32_t));
+    if (!whole && spans.empty()) return;
+    static_assert(sizeof(RowSpan) == 2 * sizeof(int));
+    WebPresent(canvas.data(), picture_w, picture_h, p.x, p.y, p.width, p.height, whole ? 1 : 0,
+               reinterpret_cast<const int*>(spans.data()), static_cast<int>(spans.size()));
   }
 
   void PresentIfDue() {
@@ -142,22 +172,18 @@ struct WebMachine::Impl {
   void TakePicture(const ShownPicture& shown) {
     pacing.Took(shown.version);
     if (shown.pixels && shown.width > 0 && shown.height > 0) {
-      // The palette's 0xRRGGBB as the canvas's bytes R, G, B (and A) read little-endian.
-      std::array<uint32_t, 16> swapped{};
+      // The palette's 0xRRGGBB as the canvas's bytes R, G, B and A read little-endian.
       for (int i = 0; i < 16; ++i) {
         const uint32_t c = shown.rgb[i];
-        swapped[i] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        colours[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
       }
       picture_w = shown.width;
       picture_h = shown.height;
-      rgba.resize(static_cast<size_t>(picture_w) * picture_h);
-      PageToArgb(shown.pixels, picture_w, picture_h, swapped, rgba.data(),
-                 static_cast<size_t>(picture_w) * sizeof(uint32_t));
+      picture.assign(shown.pixels, shown.pixels + static_cast<size_t>(picture_w) * picture_h);
     } else {
-      rgba.clear();
+      picture.clear();
       picture_w = picture_h = 0;  // text mode: nothing but black
     }
-    picture_fresh = true;
   }
 
   // The player keeps time by the clock, whoever looks first (a wait of the program, the page
@@ -292,6 +318,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_mute(WebMachine::Impl* m, int 
 
 // The canvas changed size: draw the picture again at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_resized(WebMachine::Impl* m) {
+  m->canvas_stale = true;  // the page has cleared it
   if (m->pacing.HavePicture()) m->Present();
 }
 
