@@ -7,6 +7,9 @@ ASAN := build/asan
 TSAN := build/tsan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 30
+# Tests run side by side, twice as many as there are processors: the window tests spend most of
+# their time waiting for the program's clock, and those that measure real time run alone.
+TEST_JOBS ?= $$(( $$(nproc) * 2 ))
 
 .PHONY: all build play test asan tsan soak fuzz bench install package clean web serve-web
 
@@ -37,7 +40,7 @@ play:
 test:
 	$(configure_whole_build)
 	$(call build_web,web-test)
-	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS)
 
 # The web page: the same program compiled by Debian's emscripten, whose JavaScript optimiser
 # finds its modules through NODE_PATH, and whose prebuilt libraries are used from a cache the
@@ -65,12 +68,13 @@ serve-web: web
 	@echo "QUAFFLIN's web page: http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB) $(WEB_PORT)
 
-# The test suite under the address and undefined-behaviour sanitizers.
+# The test suite under the address and undefined-behaviour sanitizers, built at -O1 with line
+# tables only (-g1): what the sanitizers advise, and reports still name file and line.
 asan:
 	@scripts/setup test
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
 	cmake --build $(ASAN)
-	ctest --test-dir $(ASAN) --output-on-failure -j$$(nproc)
+	ctest --test-dir $(ASAN) --output-on-failure -j$(TEST_JOBS)
 
 # The machine layer's tests under the thread sanitizer (the sound's worker, its callback and
 # the program's thread share state under one lock): any report fails them.
@@ -89,17 +93,20 @@ soak:
 	cmake --build $(ASAN)
 	scripts/soak $(SOAK_KEYS)
 
-# The fuzz targets, each run for FUZZ_SECONDS.
+# The fuzz targets, each run for FUZZ_SECONDS, as many at once as there are processors (each
+# fuzzer uses one). A fuzzer's output goes to its log beside its corpus, shown whole when it
+# finds something and by its last lines when it does not.
 fuzz:
 	@scripts/setup fuzz
 	@[ -f $(FUZZ)/build.ninja ] || cmake --preset fuzz
 	cmake --build $(FUZZ)
-	@set -e; for f in $(FUZZ)/fuzz_*; do \
-	  [ -x "$$f" ] || continue; \
-	  name=$$(basename $$f); mkdir -p $(FUZZ)/corpus/$$name; \
-	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $(FUZZ)/corpus/$$name fuzz/seeds/$$name; \
-	done
+	@for f in $(FUZZ)/fuzz_*; do [ -x "$$f" ] && echo "$$f"; done | \
+	  xargs -P "$$(nproc)" -I{} sh -c 'f={}; name=$$(basename $$f); mkdir -p $(FUZZ)/corpus/$$name; \
+	    echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	    if $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $(FUZZ)/corpus/$$name \
+	      fuzz/seeds/$$name >$(FUZZ)/$$name.log 2>&1; then \
+	      echo "$$name:"; tail -n 2 $(FUZZ)/$$name.log; \
+	    else echo "$$name FAILED:"; cat $(FUZZ)/$$name.log; exit 1; fi'
 
 bench:
 	$(configure_whole_build)

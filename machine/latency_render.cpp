@@ -22,9 +22,9 @@ void LatencyRender::Anchor(uint64_t cycle) {
   anchor_cycle_ = cycle;
 }
 
-// Where the next frame lands on the clock. While silent the sound follows the clock closely
-// (a jump in silence is not heard); while sounding it runs on from frame to frame, so notes
-// keep their length, unless it has fallen far behind (a stall) or got ahead of the present.
+// Where the next frame lands on the clock. While silent the sound follows the clock (a jump
+// in silence is not heard); while sounding it runs on from frame to frame, so notes keep
+// their length, unless it has fallen far behind (a stall). Never ahead of the present.
 void LatencyRender::Place(uint64_t now, const std::deque<SpeakerChange>& timeline) {
   const uint64_t nominal = now > latency_cycles_ ? now - latency_cycles_ : 0;
   // A note that began before the sound got going is heard from its start.
@@ -33,7 +33,7 @@ void LatencyRender::Place(uint64_t now, const std::deque<SpeakerChange>& timelin
   const uint64_t at = CycleOf(synth_.Frame());
   if (!synth_.Sounding()) {
     const uint64_t off = at > wanted ? at - wanted : wanted - at;
-    if (off > kTimerHz / 1000) Anchor(wanted);
+    if (off > silent_slack_cycles_ || at > now) Anchor(wanted);
   } else if (at + stall_cycles_ < nominal || at > now) {
     Anchor(nominal);
   }

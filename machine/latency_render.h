@@ -18,10 +18,14 @@ class LatencyRender {
  public:
   // Pieces end `latency_cycles` behind the clock at the soonest (the latency includes the
   // piece itself); a sounding piece that falls more than `stall_cycles` behind that is
-  // placed again (a stall, or the device's clock drifting from the program's).
-  void SetTiming(uint64_t latency_cycles, uint64_t stall_cycles) {
+  // placed again (a stall, or the device's clock drifting from the program's), and a silent
+  // one that is off by more than `silent_slack_cycles` (a device that asks at an even pace
+  // can follow the clock closely; one that asks in bursts cannot). A piece ahead of the clock
+  // is always placed again.
+  void SetTiming(uint64_t latency_cycles, uint64_t stall_cycles, uint64_t silent_slack_cycles) {
     latency_cycles_ = latency_cycles;
     stall_cycles_ = stall_cycles;
+    silent_slack_cycles_ = silent_slack_cycles;
   }
 
   // With the clock at `now`, places the next `frames` frames and moves the changes of
@@ -47,6 +51,7 @@ class LatencyRender {
   SpeakerSynth synth_;
   uint64_t latency_cycles_ = 0;
   uint64_t stall_cycles_ = 0;
+  uint64_t silent_slack_cycles_ = 0;
   // Frame `anchor_frame_` of the synthesis sounds the clock's cycle `anchor_cycle_`.
   bool anchored_ = false;
   int64_t anchor_frame_ = 0;

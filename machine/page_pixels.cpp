@@ -100,6 +100,30 @@ const RowFunction kColourRow = ChooseRowFunction();
 constexpr auto kColourRow = &ColourRowPlain;
 #endif
 
+// `count` pixels of two rows blended byte by byte, `weight` of 256 parts of `b`, as BlendPixels.
+void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, int count, uint32_t* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes: every product and sum fits, as in BlendPixels.
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+  const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= count; x += 4) {
+    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    auto mix = [&](__m128i la, __m128i lb) {
+      return _mm_srli_epi16(
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(la, keep), _mm_mullo_epi16(lb, take)), half), 8);
+    };
+    const __m128i low = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
+    const __m128i high = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; x < count; ++x) out[x] = BlendPixels(a[x], b[x], weight);
+}
+
 }  // namespace
 
 void ColourRow(const uint8_t* pixels, int count, const std::array<uint32_t, 16>& colours,
@@ -230,7 +254,7 @@ const std::vector<RowSpan>& PageScaler::Draw(const uint8_t* page,
       std::memcpy(dest, a, row_bytes);
     } else {
       const uint32_t* b = across(tap.second, across_b_, have_b);
-      for (int x = 0, n = width(); x < n; ++x) dest[x] = BlendPixels(a[x], b[x], tap.weight);
+      BlendRow(a, b, tap.weight, width(), dest);
     }
     if (!spans_.empty() && spans_.back().first + spans_.back().count == r) {
       ++spans_.back().count;

@@ -6,6 +6,7 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -21,7 +22,8 @@ struct PulseApi {
   X(pa_context_disconnect) X(pa_context_unref) X(pa_context_get_state) X(pa_stream_new)       \
   X(pa_stream_connect_playback) X(pa_stream_disconnect) X(pa_stream_unref)                    \
   X(pa_stream_get_state) X(pa_stream_set_write_callback) X(pa_stream_begin_write)             \
-  X(pa_stream_write) X(pa_stream_cancel_write)
+  X(pa_stream_write) X(pa_stream_cancel_write) X(pa_context_set_state_callback)                \
+  X(pa_stream_set_state_callback)
 #define QUAFFLIN_PULSE_MEMBER(name) decltype(&::name) name = nullptr;
   QUAFFLIN_PULSE_CALLS(QUAFFLIN_PULSE_MEMBER)
 #undef QUAFFLIN_PULSE_MEMBER
@@ -61,6 +63,17 @@ struct PulseOutput::Parts {
   bool started = false;
   Render render = nullptr;
   void* user = nullptr;
+  std::atomic<bool> lost{false};  // set on the library's thread
+
+  // The server went away (it ended, or cut the connection): the stream is over for good.
+  static void OnContextState(pa_context* context, void* self_ptr) {
+    auto* self = static_cast<Parts*>(self_ptr);
+    if (!PA_CONTEXT_IS_GOOD(self->api.pa_context_get_state(context))) self->lost = true;
+  }
+  static void OnStreamState(pa_stream* stream, void* self_ptr) {
+    auto* self = static_cast<Parts*>(self_ptr);
+    if (!PA_STREAM_IS_GOOD(self->api.pa_stream_get_state(stream))) self->lost = true;
+  }
 
   // The server asks for sound: as much as it asks for, in the pieces the library lends.
   static void OnWritable(pa_stream* stream, size_t bytes, void* self_ptr) {
@@ -102,11 +115,13 @@ struct PulseOutput::Parts {
     if (started) api.pa_threaded_mainloop_lock(loop);
     if (stream != nullptr) {
       api.pa_stream_set_write_callback(stream, nullptr, nullptr);
+      api.pa_stream_set_state_callback(stream, nullptr, nullptr);
       api.pa_stream_disconnect(stream);
       api.pa_stream_unref(stream);
       stream = nullptr;
     }
     if (context != nullptr) {
+      api.pa_context_set_state_callback(context, nullptr, nullptr);
       api.pa_context_disconnect(context);
       api.pa_context_unref(context);
       context = nullptr;
@@ -123,6 +138,8 @@ struct PulseOutput::Parts {
 PulseOutput::PulseOutput(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 
 PulseOutput::~PulseOutput() { parts_->Close(); }
+
+bool PulseOutput::Lost() const { return parts_->lost; }
 
 std::unique_ptr<PulseOutput> PulseOutput::Open(int rate, int request_frames, int buffer_frames,
                                                Render render, void* user, std::string* why) {
@@ -179,6 +196,10 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(int rate, int request_frames, int
                     [&] { return api.pa_stream_get_state(parts->stream) == PA_STREAM_READY; },
                     [&] { return !PA_STREAM_IS_GOOD(api.pa_stream_get_state(parts->stream)); });
     }
+  }
+  if (playing) {
+    api.pa_context_set_state_callback(p->context, &Parts::OnContextState, parts);
+    api.pa_stream_set_state_callback(p->stream, &Parts::OnStreamState, parts);
   }
   api.pa_threaded_mainloop_unlock(p->loop);
   if (!playing) {

@@ -26,6 +26,10 @@ class PulseOutput {
   // Ends the stream and the library's thread; never waits for the server to answer.
   ~PulseOutput();
 
+  // Whether the server has gone (ended, or dropped the stream): the stream plays no more, and
+  // a new one is needed once a server is there again. May be called from any thread.
+  bool Lost() const;
+
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;
 

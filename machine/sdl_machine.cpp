@@ -303,7 +303,7 @@ std::optional<std::string> SdlMachine::TakeKey(size_t program_waiting) {
   Impl& m = *impl_;
   if (!m.keys.HasKey() && m.Now() - m.last_pump_cycles >= kPumpEveryCycles) m.Pump();
   m.ThrowIfQuit();
-  m.sound.RestWhenQuiet();
+  m.sound.Tend();
   m.screen.PresentIfDue();
   return m.keys.Take(program_waiting);
 }
@@ -330,7 +330,7 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
       now = Now();
       continue;
     }
-    const uint64_t deadline = std::min({screen.Deadline(until), sound.RestWhenQuiet(), gamepads.NextLook()});
+    const uint64_t deadline = std::min({screen.Deadline(until), sound.Tend(), gamepads.NextLook()});
     if (deadline > now) {
       // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
       const uint64_t ms = ((deadline - now) * 1000 + kTimerHz - 1) / kTimerHz;
@@ -343,7 +343,7 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
     }
     now = Now();
   }
-  sound.RestWhenQuiet();
+  sound.Tend();
   screen.PresentIfDue();
 }
 

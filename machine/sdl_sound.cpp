@@ -24,6 +24,8 @@ constexpr int kDiskFrames = 4800;
 // while a tune plays (with less asked at a time it wakes it for the sink as well).
 constexpr int kServerBufferFrames = 6400;
 constexpr int kServerRequestFrames = 1600;
+// How often a tune that plays on asks for the sound server again once the server has gone.
+constexpr uint64_t kServerRetryCycles = kTimerHz / 4;
 
 // Without a sound card the ALSA library reports each device it fails to open on standard
 // error; the program runs on silently instead, so those reports are left unsaid. The library
@@ -71,6 +73,7 @@ bool OpenServerStreamNow(const std::shared_ptr<SoundState>& state) {
       unused = std::move(stream);
     } else {
       opened->server = std::move(stream);
+      state->server_lost = false;
       StartRenderingLocked(*state, opened, kServerRequestFrames);
     }
   }
@@ -85,16 +88,14 @@ void OpenDeviceNow(const std::shared_ptr<SoundState>& state) {
   }
   if (to_server && OpenServerStreamNow(state)) return;
   if (to_server) {
-    // The server has gone: SDL's sound from now on, whatever it finds.
-    {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      state->to_server = false;
-    }
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      GiveUpSoundLocked(*state);
-      return;
-    }
+    // The server has gone: it is asked for again while a tune plays, and by the next note.
+    // (SDL's sound instead would take the sound card from a server that comes back.)
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->opening = false;
+    state->device_listens = false;
+    state->timeline.clear();
+    state->server_lost = true;
+    return;
   }
   auto opened = std::make_shared<SoundDevice>(state);
   SDL_AudioSpec want{};
@@ -150,7 +151,7 @@ void SoundState::CatchUp(uint64_t now) {
 
 void SoundDevice::SetCallbackFrames(int frames) {
   const uint64_t callback_cycles = static_cast<uint64_t>(frames) * kTimerHz / kSampleRate;
-  render.SetTiming(callback_cycles + kTimerHz / 500, 4 * callback_cycles);
+  render.SetTiming(callback_cycles + kTimerHz / 500, 4 * callback_cycles, kTimerHz / 1000);
 }
 
 void SoundDevice::Callback(void* user, uint8_t* stream, int len) {
@@ -292,13 +293,30 @@ void SdlSound::DeviceRemoved(uint32_t id) {
   if (state_->device && state_->device->id != 0 && id == state_->device->id) RestDeviceLocked();
 }
 
-uint64_t SdlSound::RestWhenQuiet() {
+uint64_t SdlSound::Tend() {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  if (!state_->device || !state_->may_rest) return UINT64_MAX;
   const uint64_t now = state_->clock.Now();
-  state_->CatchUp(now);
-  if (state_->player.Ticking() || !state_->timeline.empty()) return UINT64_MAX;
-  const uint64_t due = state_->quiet.RestDue();
+  SoundState& s = *state_;
+  if (s.device && s.device->server && s.device->server->Lost()) {
+    // The sound server ended under the stream: a server started again is asked for at once.
+    RestDeviceLocked();
+    s.server_lost = true;
+    s.retry_at = now;
+  }
+  if (!s.device) {
+    if (!s.server_lost || !s.usable) return UINT64_MAX;
+    s.CatchUp(now);
+    // Quiet now: the next note asks for the server.
+    if (!s.player.Ticking()) return UINT64_MAX;
+    if (s.opening || now < s.retry_at) return std::max(s.retry_at, now + kServerRetryCycles / 4);
+    s.retry_at = now + kServerRetryCycles;
+    OpenDeviceLocked();
+    return s.retry_at;
+  }
+  if (!s.may_rest) return UINT64_MAX;
+  s.CatchUp(now);
+  if (s.player.Ticking() || !s.timeline.empty()) return UINT64_MAX;
+  const uint64_t due = s.quiet.RestDue();
   if (due == UINT64_MAX) return UINT64_MAX;
   if (now < due) return due;
   RestDeviceLocked();
@@ -311,6 +329,10 @@ void SdlSound::OpenDeviceLocked() {
   state_->opening = true;
   state_->device_listens = true;
   state_->timeline.clear();
+  // A note sounding now is heard from now on.
+  if (const uint32_t hz = state_->player.SpeakerHz(); hz != 0) {
+    state_->timeline.push_back({state_->clock.Now(), hz});
+  }
   worker_->Post([state = state_] { OpenDeviceNow(state); });
 }
 

@@ -45,6 +45,10 @@ struct SoundState {
   bool may_rest = true;
   // Sound goes straight to the user's sound server, not through SDL's sound.
   bool to_server = false;
+  // The server went away while in use: it is asked for again while notes play, no sooner
+  // than `retry_at`.
+  bool server_lost = false;
+  uint64_t retry_at = 0;
   bool muted = false;
 
   // Brings the player up to `now`: whoever looks at it first calls this.
@@ -109,10 +113,12 @@ class SdlSound {
   void ToggleMute();
   // SDL's device `id` went away (a headset unplugged).
   void DeviceRemoved(uint32_t id);
-  // Closes the device after a stretch of silence. Gives the cycle at which the device will be
-  // due to rest, if it stays quiet until then (UINT64_MAX when it is not open or not silent):
-  // a long wait wakes for it.
-  uint64_t RestWhenQuiet();
+  // Looks after the device, from the program's thread: closes it after a stretch of silence,
+  // and drops a stream whose sound server has gone, asking for a server again a few times a
+  // second while a tune plays (on the worker: the picture never waits for it). Gives the
+  // cycle at which it wants to look again (UINT64_MAX when nothing is due): a long wait wakes
+  // for it.
+  uint64_t Tend();
 
  private:
   void OpenDeviceLocked();

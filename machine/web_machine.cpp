@@ -211,7 +211,8 @@ struct WebMachine::Impl {
       render->Synth().SetMuted(muted);
     }
     const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
-    render->SetTiming(piece_cycles + kSoundLagCycles, kResyncCycles);
+    // The browser asks for its pieces in bursts: in silence too the sound runs on unless far off.
+    render->SetTiming(piece_cycles + kSoundLagCycles, kResyncCycles, kResyncCycles);
     changes.resize(timeline.size());
     changes.resize(render->Take(now, timeline, frames, changes.data(), changes.size()));
     samples.resize(frames);

@@ -4,11 +4,23 @@
 // only those rows.
 'use strict';
 
+// How many rows the pairs (first row, count) at `spans` cover.
+function rowsOf(module, spans, spanCount) {
+  if (!spans) return 0;
+  const rows = new Int32Array(module.HEAPU8.buffer, spans, spanCount * 2);
+  let n = 0;
+  for (let i = 0; i < spanCount; ++i) n += rows[2 * i + 1];
+  return n;
+}
+
 const QuafflinDraw = {
   // `rgba` points at destWidth x destHeight pixels in the program's memory; `spans` at
   // `spanCount` pairs (first row, count) to put in place; `whole` clears the canvas first.
   Present(page, screen, context, module, rgba, pageWidth, pageHeight, x, y, destWidth, destHeight,
           whole, spans, spanCount) {
+    // Counted for scripts/web-frame-cost.
+    page.presents = (page.presents || 0) + 1;
+    page.rowsPut = (page.rowsPut || 0) + (rgba ? rowsOf(module, spans, spanCount) : 0);
     if (whole) {
       context.fillStyle = '#000';
       context.fillRect(0, 0, screen.width, screen.height);

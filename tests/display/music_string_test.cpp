@@ -6,6 +6,7 @@
 
 #include "display/errors.h"
 #include "display/music_string.h"
+#include "tests/support/case_names.h"
 
 namespace quafflin {
 namespace {
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"T-1 L64 C", {Tone(4, 1047)}},
         StringCase{"N+0 N-0", {Rest(200), Rest(200)}},
         // A fifth digit is taken as the very last character of the text.
-        StringCase{"C T00240", {Tone(175, 1047), Gap(25)}}));
+        StringCase{"C T00240", {Tone(175, 1047), Gap(25)}}),
+    [](const ::testing::TestParamInfo<StringCase>& info) { return SpelledName(info.param.text); });
 
 TEST(MusicStringTest, TheFanfareQueues56EntriesAndLeavesBackgroundAtTempo120) {
   MusicSettings settings;
@@ -182,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Commands that do not exist or are incomplete.
         "H", "P4", "X", ">", "M", "MX", "M1", ";", "C;", ".", "N0.", "1", "C,", "C\x01",
         // Too many digits: a fifth only as the text's last character, never a sixth.
-        "T00240C", "T00240 ", "T002400", "C T12345 C"));
+        "T00240C", "T00240 ", "T002400", "C T12345 C"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return SpelledName(info.param); });
 
 }  // namespace
 }  // namespace quafflin

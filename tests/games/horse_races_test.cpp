@@ -371,7 +371,8 @@ TEST_P(HorseRacesSeedTest, RaceFollowsItsDealsToTheFourthHorseHome) {
   EXPECT_EQ(headings[1].cycle, race.back().cycle);
 }
 
-INSTANTIATE_TEST_SUITE_P(TenSeeds, HorseRacesSeedTest, ::testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(TenSeeds, HorseRacesSeedTest, ::testing::Range(1, 11),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Seed" + std::to_string(info.param); });
 
 // --- keys during the race --------------------------------------------------------------------
 

@@ -161,7 +161,7 @@ TEST(SdlSound, PlaysANoteOnTheDeviceItOpensAndStopsAtTheEnd) {
   }
   EXPECT_GE(loudest, 5000);
   // The disk driver records for tests and wakes nobody: it never rests.
-  EXPECT_EQ(sound.RestWhenQuiet(), UINT64_MAX);
+  EXPECT_EQ(sound.Tend(), UINT64_MAX);
   sound.Stop();
   EXPECT_TRUE(sound.Finish(2000ms));
   SDL_Quit();

@@ -131,7 +131,7 @@ std::vector<uint64_t> OnTime(uint64_t start, int pieces) {
 
 TEST(LatencyRender, PlaysANoteTheLatencyBehindTheClockAndKeepsItsLength) {
   LatencyRender render;
-  render.SetTiming(kLatency, 4 * kCallbackCycles);
+  render.SetTiming(kLatency, 4 * kCallbackCycles, kTimerHz / 1000);
   const uint64_t start = 10 * kTimerHz;
   const uint64_t note_at = start + kTimerHz / 10;
   const uint64_t note_cycles = kTimerHz / 10;  // 100 ms
@@ -149,7 +149,7 @@ TEST(LatencyRender, PlaysANoteTheLatencyBehindTheClockAndKeepsItsLength) {
 
 TEST(LatencyRender, HearsANoteThatBeganBeforeTheFirstPieceFromItsStart) {
   LatencyRender render;
-  render.SetTiming(kLatency, 4 * kCallbackCycles);
+  render.SetTiming(kLatency, 4 * kCallbackCycles, kTimerHz / 1000);
   const uint64_t start = 10 * kTimerHz;
   // The note began 20 ms before the device's first piece would sound (within the slack a
   // sounding device has before it counts as stalled).
@@ -174,7 +174,7 @@ TEST(LatencyRender, ASoundingDeviceRunsOnThroughJitterButIsPlacedAgainAfterAStal
        {std::tuple{"jitter", jitter, false}, std::tuple{"stall", stall, true}}) {
     SCOPED_TRACE(name);
     LatencyRender render;
-    render.SetTiming(kLatency, 4 * kCallbackCycles);
+    render.SetTiming(kLatency, 4 * kCallbackCycles, kTimerHz / 1000);
     std::deque<SpeakerChange> timeline = {{start - kLatency, 440}};
     RenderAt(render, timeline, when);
     const uint64_t last_now = when.back() + kCallbackCycles;
@@ -190,7 +190,7 @@ TEST(LatencyRender, ASoundingDeviceRunsOnThroughJitterButIsPlacedAgainAfterAStal
 
 TEST(LatencyRender, ASilentDeviceFollowsTheClock) {
   LatencyRender render;
-  render.SetTiming(kLatency, 4 * kCallbackCycles);
+  render.SetTiming(kLatency, 4 * kCallbackCycles, kTimerHz / 1000);
   std::deque<SpeakerChange> timeline;
   const uint64_t start = 10 * kTimerHz;
   RenderAt(render, timeline, {start, start + 50 * kCallbackCycles});
@@ -198,6 +198,28 @@ TEST(LatencyRender, ASilentDeviceFollowsTheClock) {
   const uint64_t at = render.CycleOf(render.Synth().Frame());
   const uint64_t nominal = start + 50 * kCallbackCycles - kLatency + kCallbackCycles;
   EXPECT_LE(at > nominal ? at - nominal : nominal - at, kTimerHz / 1000 + 1);
+}
+
+TEST(LatencyRender, ASilentDeviceThatAsksInBurstsRunsOnWithinItsSlack) {
+  // The browser asks for two pieces at one moment: with a slack for it the second piece
+  // follows the first, rather than rendering the same stretch of the clock again.
+  const uint64_t start = 10 * kTimerHz;
+  for (const auto& [slack, follows] :
+       {std::pair{kTimerHz / 5, true}, std::pair{kTimerHz / 1000, false}}) {
+    SCOPED_TRACE(slack);
+    LatencyRender render;
+    render.SetTiming(2 * kLatency, 4 * kCallbackCycles, slack);
+    std::deque<SpeakerChange> timeline;
+    RenderAt(render, timeline, {start});
+    const uint64_t first_end = render.CycleOf(render.Synth().Frame());
+    RenderAt(render, timeline, {start});
+    const uint64_t second_end = render.CycleOf(render.Synth().Frame());
+    if (follows) {
+      EXPECT_NEAR(static_cast<double>(second_end - first_end), kCallbackCycles, 2);
+    } else {
+      EXPECT_NEAR(static_cast<double>(second_end), static_cast<double>(first_end), 2);
+    }
+  }
 }
 
 // --- pacing presents --------------------------------------------------------------------------

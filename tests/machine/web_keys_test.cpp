@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/case_names.h"
+
 namespace quafflin {
 namespace {
 
@@ -71,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         WebKeyCase{"a character beyond the basic plane", {.name = "", .typed = 0x1F37A}, Char('?')},
         WebKeyCase{"a lone surrogate is no character", {.name = "", .typed = 0xD800}, std::nullopt},
         WebKeyCase{"a control character typed", {.name = "", .typed = 0x7F}, std::nullopt},
-        WebKeyCase{"nothing typed", {.name = ""}, std::nullopt}));
+        WebKeyCase{"nothing typed", {.name = ""}, std::nullopt}),
+    [](const ::testing::TestParamInfo<WebKeyCase>& info) { return CamelCaseName(info.param.what); });
 
 }  // namespace
 }  // namespace quafflin

@@ -21,8 +21,19 @@ limit_ms=${QUAFFLIN_CLOSE_LIMIT_MS:-100}
 # The title's tune loop begins about 6 s after the start; the menu's moves beep a moment each.
 title_s=9
 
-# A whole number 0 <= n < $1 from the system's randomness.
-random_below() { echo $(( $(od -An -N4 -tu4 /dev/urandom | tr -d ' ') % $1 )); }
+# The moments come from a seed, printed so that a failing run can be replayed: set
+# QUAFFLIN_CLOSE_SEED to it (any whole number) to run the same moments again; unset, a fresh one
+# is drawn from the system's randomness.
+seed=${QUAFFLIN_CLOSE_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
+case "$seed" in ''|*[!0-9]*) echo "FAIL: QUAFFLIN_CLOSE_SEED must be a whole number, not '$seed'"; exit 1 ;; esac
+echo "item $item: seed $seed (QUAFFLIN_CLOSE_SEED=$seed replays these moments)"
+rng=$((seed % 2147483648))
+# Sets $drawn to the next whole number 0 <= n < $1 of the seed's sequence (a 31-bit linear
+# congruential generator, its high bits taken).
+draw_below() {
+  rng=$(( (rng * 1103515245 + 12345) % 2147483648 ))
+  drawn=$(( (rng / 65536) % $1 ))
+}
 now_ns() { date +%s%N; }
 
 # The shortest way down the menu from item 1 to the game.
@@ -40,13 +51,15 @@ while [ "$run" -le "$runs" ]; do
   started=$(now_ns)
   xdotool key space $moves Return
   # The moment of the close, counted from the game's start: anywhere in its first 6 s.
-  into_ms=$((200 + $(random_below 5800)))
+  draw_below 5800
+  into_ms=$((200 + drawn))
   until_ms=$((title_s * 1000 + into_ms))
   # Enter now and then moves the game on: a choice taken, a card dealt, a prompt answered.
   while :; do
     left_ms=$((until_ms - ($(now_ns) - started) / 1000000))
     [ "$left_ms" -le 0 ] && break
-    step_ms=$((300 + $(random_below 600)))
+    draw_below 600
+    step_ms=$((300 + drawn))
     [ "$step_ms" -gt "$left_ms" ] && step_ms=$left_ms
     sleep "$(printf '%d.%03d' $((step_ms / 1000)) $((step_ms % 1000)))"
     left_ms=$((until_ms - ($(now_ns) - started) / 1000000))
@@ -54,9 +67,9 @@ while [ "$run" -le "$runs" ]; do
       xdotool key Return
   done
   running || fail "item $item, run $run: the program ended before the close"
-  # Counted from just before the request is made, so the figure is an upper bound.
-  sent=$(now_ns)
-  "$closer" "$window" || fail "cannot ask the window to close"
+  # Counted from just before the request is sent (the closer says when), so the figure is an
+  # upper bound.
+  sent=$("$closer" "$window") || fail "cannot ask the window to close"
   # A watch that stops a program which does not end, so that the wait below returns.
   ( sleep 5; kill -9 "$pid" 2>/dev/null ) &
   watch=$!

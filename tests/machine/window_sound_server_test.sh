@@ -13,25 +13,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_session.sh"
 needs_tools Xvfb xauth xdotool pulseaudio pactl parec sox
 on_virtual_server "$@"
-unset SDL_AUDIODRIVER
 
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-server=""
-recorder=""
-trap '[ -n "$recorder" ] && kill "$recorder" 2>/dev/null; [ -n "$server" ] && kill -CONT "$server" 2>/dev/null && kill "$server" 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-  -L "module-null-sink sink_name=quafflin_test" -L module-native-protocol-unix 2>"$work/pulse.txt" &
-server=$!
-i=0
-until pactl info >/dev/null 2>&1; do
-  i=$((i + 1))
-  [ $i -le 100 ] || { echo "FAIL: the PulseAudio server did not start:"; cat "$work/pulse.txt"; exit 1; }
-  sleep 0.1
-done
-
-# How many of the server's streams are the program's own (SDL's would be an "Audio Stream").
-streams() { pactl list sink-inputs | grep -c 'media.name = "QUAFFLIN"'; }
+. "$here/pulse_server.sh"
+start_pulse_server
 
 # Run 1: the tune loop is heard through the server, and the stream goes in the menu's quiet.
 parec -d quafflin_test.monitor --raw --format=s16le --rate=48000 --channels=1 >"$work/heard.raw" &
@@ -43,8 +27,7 @@ n=$(streams)
 kill "$recorder"
 wait "$recorder" 2>/dev/null
 recorder=""
-peak=$(sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/heard.raw" -n stat 2>&1 |
-  awk '/Maximum amplitude/ {print $3}')
+peak=$(loudest "$work/heard.raw")
 echo "loudest sample heard on the sink: $peak of full scale"
 awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.2) }' || fail "the title's tune was not heard on the sink"
 xdotool key space
@@ -59,8 +42,8 @@ start_in_window "$bin"
 sleep 8
 kill -STOP "$server"
 sleep 1
-sent=$(date +%s%N)
-"$closer" "$window" || fail "cannot ask the window to close"
+# From just before the request is sent, as the closer reports it.
+sent=$("$closer" "$window") || fail "cannot ask the window to close"
 ( sleep 5; kill -9 "$pid" 2>/dev/null ) &
 watch=$!
 wait "$pid"

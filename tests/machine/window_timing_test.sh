@@ -77,8 +77,9 @@ run_once() {
   # Closing the window ends the program at once, with status 0, even while its sound is stuck.
   (sleep 5; kill -9 "$pid" 2>/dev/null) &
   watchdog=$!
-  asked=$(now_ms)
-  "$closer" "$window" || fail "cannot ask the window to close"
+  # From just before the request is sent, as the closer reports it (in nanoseconds).
+  asked=$("$closer" "$window") || fail "cannot ask the window to close"
+  asked=$((asked / 1000000))
   wait "$pid"
   status=$?
   ended=$(now_ms)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -27,11 +29,22 @@ inline uint64_t CyclesAt(double seconds) {
   return kNoonCycles + static_cast<uint64_t>(seconds * kTimerHz);
 }
 
+// How many pixels of each colour a rectangle (both corners included, clipped to the page) of a
+// page holds.
+inline std::map<int, int> ColourCensus(const Page& page, int x0, int y0, int x1, int y1) {
+  std::map<int, int> out;
+  for (int y = std::max(y0, 0); y <= std::min(y1, page.height - 1); ++y) {
+    for (int x = std::max(x0, 0); x <= std::min(x1, page.width - 1); ++x) ++out[page.At(x, y)];
+  }
+  return out;
+}
+
 class ShellTest : public SimTest {
  protected:
   ShellTest() {
     machine.SetTraceSink([this](uint64_t cycle, std::string_view event) {
       events.push_back({cycle, std::string(event)});
+      if (event.starts_with("card ")) ExpectFaceInSuitColour(events.back().text);
       if (on_event) on_event(events.back());
     });
   }
@@ -63,16 +76,36 @@ class ShellTest : public SimTest {
 
   std::vector<TracedEvent> events;
   std::function<void(const TracedEvent&)> on_event;
-};
 
-// How many pixels of each colour a rectangle (both corners included) of a page holds.
-inline std::map<int, int> ColourCensus(const Page& page, int x0, int y0, int x1, int y1) {
-  std::map<int, int> out;
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) ++out[page.At(x, y)];
+ private:
+  // Every card face, in whichever game or piece draws it, is checked the moment it is traced
+  // ("card X Y CARD", the face just painted at corner X, Y of the active page): its upper
+  // label holds only the face's grey and the suit's ink, some of it, and its emblem is filled
+  // with that ink and holds none of the other suits' colour. The colours are stated here, not
+  // taken from the code: diamonds and hearts red (4), clubs and spades black (0).
+  void ExpectFaceInSuitColour(const std::string& event) {
+    int x = 0, y = 0, card = 0;
+    if (std::sscanf(event.c_str(), "card %d %d %d", &x, &y, &card) != 3 || card < 1 || card > 52) {
+      ADD_FAILURE() << "a card event that names no card: " << event;
+      return;
+    }
+    const int suit = (card - 1) % 4;
+    const int ink = suit <= 1 ? 4 : 0, other = suit <= 1 ? 0 : 4;
+    const Page& page = sys.screen.pages[sys.screen.active_page];
+    // A face mostly off the page (a test's clipped card) shows too little to judge.
+    if (x < 0 || y < 0 || x + 70 >= page.width || y + 120 >= page.height) return;
+    std::map<int, int> label = ColourCensus(page, x + 5, y + 5, x + 20, y + 18);
+    const int label_ink = label[ink];
+    label.erase(ink);
+    label.erase(7);
+    EXPECT_GT(label_ink, 0) << event << ": no label in the suit's colour " << ink;
+    EXPECT_TRUE(label.empty()) << event << ": the label holds colour " << label.begin()->first
+                               << " besides the grey face and the suit's colour " << ink;
+    std::map<int, int> emblem = ColourCensus(page, x + 20, y + 34, x + 50, y + 85);
+    EXPECT_GT(emblem[ink], 300) << event << ": the emblem is not filled with the suit's colour " << ink;
+    EXPECT_EQ(emblem[other], 0) << event << ": the emblem holds the other suits' colour " << other;
   }
-  return out;
-}
+};
 
 struct Box {
   int x0, y0, x1, y1;
