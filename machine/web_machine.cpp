@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -11,8 +12,6 @@
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
 #include "machine/note_player_clock.h"
-#include "machine/sim_machine.h"  // SpeakerChange
-#include "machine/synth.h"
 #include "machine/web_keys.h"
 
 // The page's side (web/page.js): `QuafflinPage` draws, sizes the canvas, shows the overlays
@@ -31,14 +30,17 @@ EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
   return QuafflinPage.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
 });
 
-// The speaker rested after a while of silence: the page lets its audio rest too (no work at
-// all for the browser), and wakes it for the next note.
-EM_JS(void, WebSoundRest, (), { QuafflinPage.soundRest(); });
-EM_JS(void, WebSoundWake, (), { QuafflinPage.soundWake(); });
+// The speaker changes to `hz` (0: silent) at the clock's `cycle`, posted at the clock's `now`:
+// the page's audio thread renders it (web/sound.js).
+EM_JS(void, WebSpeakerChange, (double cycle, int hz, double now), {
+  QuafflinPage.speakerChange(cycle, hz, now);
+});
 
-// Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize); the
-// browser runs its handlers meanwhile.
+// Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize, the audio
+// thread's tick in a hidden page, whose timers the browser throttles); the browser runs its
+// handlers meanwhile.
 EM_ASYNC_JS(void, WebSleep, (double ms), {
+  QuafflinPage.wakeAtMs = performance.now() + ms;
   await new Promise((resolve) => {
     const timer = setTimeout(() => { QuafflinPage.wake = null; resolve(); }, ms);
     QuafflinPage.wake = () => { clearTimeout(timer); QuafflinPage.wake = null; resolve(); };
@@ -74,16 +76,6 @@ uint64_t CyclesOfMs(double ms) {
   return us / 1000000 * kTimerHz + us % 1000000 * kTimerHz / 1000000;
 }
 
-// The sound is rendered this far behind the clock, so that every change in a piece is known
-// when the piece is rendered, even when the browser asks for two pieces at once; and it is
-// placed again when it runs ahead of the clock or falls further than kResyncCycles behind
-// (a stalled page, or the audio's clock drifting from the browser's).
-constexpr uint64_t kSoundLagCycles = kTimerHz / 20;
-constexpr uint64_t kResyncCycles = kTimerHz / 5;
-constexpr uint64_t kRestCycles = kTimerHz;
-// Changes kept for the sound at most, far more than pile up while the page is stalled.
-constexpr size_t kMaxTimeline = 1 << 16;
-
 }  // namespace
 
 struct WebMachine::Impl {
@@ -104,21 +96,7 @@ struct WebMachine::Impl {
   uint64_t next_present_cycles = 0;
 
   NotePlayerClock player;
-  bool player_news = false;  // an entry started or the player stopped since the last look
-
-  // Sound: the speaker's changes since the last piece the page played, rendered a piece at a
-  // time behind the clock by the band-limited synthesis.
-  bool has_sound = false;
-  bool sound_awake = false;
-  bool muted = false;
-  std::deque<SpeakerChange> timeline;
-  std::unique_ptr<SpeakerSynth> synth;
-  uint64_t sound_base_cycles = 0;   // the cycle of the synthesis's frame 0
-  uint32_t sounding_hz = 0;         // the last change the synthesis has played
-  uint64_t last_sound_cycles = 0;   // when the speaker last sounded
-  std::vector<FrameChange> changes;
-  std::vector<int16_t> samples;
-  std::vector<float> out;
+  bool has_sound = false;    // the page's audio renders the speaker's changes
 
   uint64_t Now() const { return start_cycles + CyclesOfMs(WebNowMs() - origin_ms); }
 
@@ -164,89 +142,18 @@ struct WebMachine::Impl {
     present_pending = true;
   }
 
-  // The player keeps time by the clock, whoever looks first (a wait of the program, the page
-  // asking for sound); the speaker's changes go to the sound while it is awake.
+  // The player keeps time by the clock, whoever looks first (a wait of the program, a key);
+  // the speaker's changes go to the page's audio as they are made.
   void TickPlayer() {
-    const bool was_ticking = player.Ticking();
-    player.AdvanceTo(
-        Now(),
-        [this](uint64_t at, uint32_t hz) {
-          if (!sound_awake) return;
-          if (timeline.size() >= kMaxTimeline) timeline.pop_front();
-          timeline.push_back({at, hz});
-        },
-        [this](uint64_t, uint32_t, uint64_t) { player_news = true; });
-    if (was_ticking && !player.Ticking()) player_news = true;
-  }
-
-  uint64_t CycleOfFrame(uint64_t frame) const {
-    return sound_base_cycles + frame / kSampleRate * kTimerHz + frame % kSampleRate * kTimerHz / kSampleRate;
-  }
-  double FrameOfCycle(uint64_t cycle) const {
-    return (static_cast<double>(cycle) - static_cast<double>(sound_base_cycles)) * kSampleRate /
-           static_cast<double>(kTimerHz);
-  }
-
-  // The next `frames` of sound, ending a little behind the clock's present, or null when the
-  // speaker has been silent long enough for the page's audio to rest.
-  const float* RenderSound(int frames) {
-    TickPlayer();
-    // A piece asked for while the page's audio goes to rest is silence.
-    if (!sound_awake) return nullptr;
     const uint64_t now = Now();
-    const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
-    const uint64_t wanted_end = now > kSoundLagCycles ? now - kSoundLagCycles : 0;
-    const uint64_t end = synth ? CycleOfFrame(static_cast<uint64_t>(synth->Frame()) + frames) : 0;
-    // Ahead of the clock itself, a piece would hold changes not yet made: a note that starts
-    // and ends there would be lost. Behind, it only comes late.
-    if (!synth || end + kResyncCycles < wanted_end || end > now) {
-      // (Re)placed a piece behind, or at the first change still to play, so that no change
-      // is cut short; the speaker goes on as it was.
-      uint64_t base = wanted_end > piece_cycles ? wanted_end - piece_cycles : 0;
-      if (!timeline.empty()) base = std::min(base, timeline.front().cycle);
-      synth = std::make_unique<SpeakerSynth>();
-      synth->SetMuted(muted);
-      sound_base_cycles = base;
-      if (sounding_hz != 0) timeline.push_front({base, sounding_hz});
-    }
-    changes.clear();
-    for (const SpeakerChange& c : timeline) changes.push_back({FrameOfCycle(c.cycle), c.hz});
-    samples.resize(frames);
-    out.resize(frames);
-    const size_t played = synth->Render(changes, samples.data(), frames);
-    if (played > 0) sounding_hz = timeline[played - 1].hz;
-    timeline.erase(timeline.begin(), timeline.begin() + static_cast<std::ptrdiff_t>(played));
-    bool quiet = true;
-    for (int i = 0; i < frames; ++i) {
-      out[i] = samples[i] / 32768.0f;
-      quiet = quiet && samples[i] == 0;
-    }
-    if (!quiet || synth->Sounding() || !timeline.empty() || player.Ticking()) {
-      last_sound_cycles = now;
-    } else if (now - last_sound_cycles > kRestCycles) {
-      sound_awake = false;
-      synth.reset();
-      WebSoundRest();
-      return nullptr;
-    }
-    return out.data();
-  }
-
-  void WakeSound(uint64_t now) {
-    if (!has_sound || sound_awake) return;
-    sound_awake = true;
-    last_sound_cycles = now;
-    timeline.clear();
-    sounding_hz = 0;
-    if (player.SpeakerHz() != 0) timeline.push_back({now, player.SpeakerHz()});
-    WebSoundWake();
-  }
-
-  // Ends the program's wait when the player has taken a new entry or run dry.
-  bool PlayerNews() {
-    const bool news = player_news;
-    player_news = false;
-    return news;
+    player.AdvanceTo(
+        now,
+        [this, now](uint64_t at, uint32_t hz) {
+          if (has_sound) {
+            WebSpeakerChange(static_cast<double>(at), static_cast<int>(hz), static_cast<double>(now));
+          }
+        },
+        [](uint64_t, uint32_t, uint64_t) {});
   }
 
   // When the entry now sounding ends, so that a wait for the tune ends with it.
@@ -276,22 +183,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quafflin_web_key(WebMachine::Impl* m, int ty
   return 1;
 }
 
-// The page's audio wants its next `frames` samples (mono, at kSampleRate): returns them, or
-// null when the speaker rests.
-extern "C" EMSCRIPTEN_KEEPALIVE const float* quafflin_web_sound(WebMachine::Impl* m, int frames) {
-  if (frames <= 0 || frames > 65536) return nullptr;
-  const float* samples = m->RenderSound(frames);
-  if (m->PlayerNews()) {
-    EM_ASM({ if (QuafflinPage.wake) QuafflinPage.wake(); });
-  }
-  return samples;
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_mute(WebMachine::Impl* m, int muted) {
-  m->muted = muted != 0;
-  if (m->synth) m->synth->SetMuted(m->muted);
-}
-
 // The canvas changed size: draw the picture again at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_resized(WebMachine::Impl* m) {
   if (m->have_picture) m->Present();
@@ -306,8 +197,6 @@ WebMachine::WebMachine() : impl_(std::make_unique<Impl>()) {
   m.last_yield_ms = m.origin_ms;
   m.start_cycles = CyclesOfMs(ms_of_day);
   m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name) != 0;
-  m.sound_awake = m.has_sound;
-  m.last_sound_cycles = m.start_cycles;
 }
 
 WebMachine::~WebMachine() = default;
@@ -355,9 +244,7 @@ void WebMachine::WakePlayer() {
   // take the new entry at the old one's end.
   m.TickPlayer();
   if (m.player.Ticking()) return;
-  const uint64_t now = m.Now();
-  m.WakeSound(now);
-  m.player.Wake(now);
+  m.player.Wake(m.Now());
 }
 
 // One thread, so nothing to exclude: the program's change to the queue sees the player as it
