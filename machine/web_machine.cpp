@@ -30,17 +30,18 @@ EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
   return QuafflinPage.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
 });
 
-// The speaker changes to `hz` (0: silent) at the clock's `cycle`, posted at the clock's `now`:
-// the page's audio thread renders it (web/sound.js).
-EM_JS(void, WebSpeakerChange, (double cycle, int hz, double now), {
-  QuafflinPage.speakerChange(cycle, hz, now);
+// What the speaker plays from the clock's `now` on: `hz` (0: silent) at `now`, then `count`
+// changes (cycle, frequency) as the note player will make them unless the program changes its
+// queue. The page's audio thread renders it (web/sound.js), replacing what it had been told.
+EM_JS(void, WebSpeakerSchedule, (double now, int hz, const double* changes, int count), {
+  QuafflinPage.speakerSchedule(now, hz, HEAPF64.slice(changes >> 3, (changes >> 3) + 2 * count));
 });
 
 // Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize, the audio
 // thread's tick in a hidden page, whose timers the browser throttles); the browser runs its
 // handlers meanwhile.
 EM_ASYNC_JS(void, WebSleep, (double ms), {
-  QuafflinPage.wakeAtMs = performance.now() + ms;
+  QuafflinPage.sleepUntil(performance.now() + ms);
   await new Promise((resolve) => {
     const timer = setTimeout(() => { QuafflinPage.wake = null; resolve(); }, ms);
     QuafflinPage.wake = () => { clearTimeout(timer); QuafflinPage.wake = null; resolve(); };
@@ -68,6 +69,10 @@ constexpr int kMaxCanvasSide = 8192;
 // A program busy for longer than this without waiting still lets the browser draw and take
 // key presses.
 constexpr double kMaxBusyMs = 50;
+// How far ahead the page's audio is told what the speaker will play: well beyond the audio's
+// own latency and the longest stretch between two looks at the player (a clock tick, a busy
+// program's yield), so that every note is known before it must be rendered.
+constexpr uint64_t kScheduleAheadCycles = kTimerHz / 5;
 
 uint64_t CyclesOfMs(double ms) {
   if (!(ms > 0)) return 0;
@@ -97,6 +102,9 @@ struct WebMachine::Impl {
 
   NotePlayerClock player;
   bool has_sound = false;    // the page's audio renders the speaker's changes
+  bool schedule_stale = true;       // the player or its queue changed since the last schedule
+  uint64_t scheduled_until = 0;     // the last schedule looked ahead to here
+  std::vector<double> schedule;
 
   uint64_t Now() const { return start_cycles + CyclesOfMs(WebNowMs() - origin_ms); }
 
@@ -143,17 +151,38 @@ struct WebMachine::Impl {
   }
 
   // The player keeps time by the clock, whoever looks first (a wait of the program, a key);
-  // the speaker's changes go to the page's audio as they are made.
+  // the page's audio is told what the speaker plays and will play whenever that may have
+  // changed, and before what it was told runs out.
   void TickPlayer() {
     const uint64_t now = Now();
     player.AdvanceTo(
-        now,
-        [this, now](uint64_t at, uint32_t hz) {
-          if (has_sound) {
-            WebSpeakerChange(static_cast<double>(at), static_cast<int>(hz), static_cast<double>(now));
-          }
-        },
-        [](uint64_t, uint32_t, uint64_t) {});
+        now, [this](uint64_t, uint32_t) { schedule_stale = true; }, [](uint64_t, uint32_t, uint64_t) {});
+    if (!has_sound) return;
+    if (schedule_stale || (player.Ticking() && now + kScheduleAheadCycles / 2 >= scheduled_until)) {
+      PostSchedule(now);
+    }
+  }
+
+  // A copy of the player ticked ahead gives the coming changes, at their exact cycles.
+  void PostSchedule(uint64_t now) {
+    schedule_stale = false;
+    scheduled_until = now + kScheduleAheadCycles;
+    schedule.clear();
+    if (player.Ticking() && player.Player() != nullptr) {
+      if (std::unique_ptr<NotePlayer> copy = player.Player()->Clone()) {
+        NotePlayerClock ahead = player;
+        ahead.Attach(copy.get());
+        ahead.AdvanceTo(
+            scheduled_until,
+            [this](uint64_t at, uint32_t hz) {
+              schedule.push_back(static_cast<double>(at));
+              schedule.push_back(hz);
+            },
+            [](uint64_t, uint32_t, uint64_t) {});
+      }
+    }
+    WebSpeakerSchedule(static_cast<double>(now), static_cast<int>(player.SpeakerHz()), schedule.data(),
+                       static_cast<int>(schedule.size() / 2));
   }
 
   // When the entry now sounding ends, so that a wait for the tune ends with it.
@@ -243,13 +272,17 @@ void WebMachine::WakePlayer() {
   // Brought up to now first: a player that ran dry since it was last looked at must not
   // take the new entry at the old one's end.
   m.TickPlayer();
+  m.schedule_stale = true;
   if (m.player.Ticking()) return;
   m.player.Wake(m.Now());
 }
 
 // One thread, so nothing to exclude: the program's change to the queue sees the player as it
-// stands now.
-void WebMachine::LockAudio() { impl_->TickPlayer(); }
+// stands now, and the page's audio hears of the change at the next look.
+void WebMachine::LockAudio() {
+  impl_->TickPlayer();
+  impl_->schedule_stale = true;
+}
 
 void WebMachine::ReportFatal(std::string_view message) {
   const std::string text(message);

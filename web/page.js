@@ -211,11 +211,19 @@ const QuafflinPage = (() => {
     ShowOverlay(why + 'QUAFFLIN has ended. Click or press a key to start again.');
   };
 
-  page.speakerChange = (cycle, hz, now) => Sound.Change(cycle, hz, now);
+  page.speakerSchedule = (now, hz, changes) => Sound.Schedule(now, hz, changes);
   Sound.onRecord = (samples) => { if (page.soundRecord) page.soundRecord.push(samples); };
   // In a hidden page the audio thread's ticks end the program's waits, which the browser's
   // throttled timers would end late.
-  Sound.onTick = () => { if (page.wake && performance.now() >= page.wakeAtMs) page.wake(); };
+  page.sleepUntil = (ms) => {
+    page.wakeAtMs = ms;
+    Sound.WakeAt(ms);
+  };
+  Sound.onTick = () => {
+    if (!page.wake) return;
+    if (performance.now() >= page.wakeAtMs) page.wake();
+    else Sound.WakeAt(page.wakeAtMs);  // the audio thread renders ahead, in bursts
+  };
 
   window.Module = {
     noInitialRun: true,

@@ -1,5 +1,5 @@
 // The speaker through Web Audio, rendered on the browser's audio thread (speaker_worklet.js)
-// from the changes the program's machine posts here.
+// from what the program's machine tells it the speaker plays and will play.
 //
 // After a second of silence the context is suspended, so that a page at rest costs the
 // browser nothing for its sound; the next change resumes it. While the page is hidden it keeps
@@ -13,8 +13,10 @@
 
 const QuafflinSound = (() => {
   const kSynthRate = 48000;
-  const kLagMs = 20;         // the changes are placed this long after they are posted
-  const kHiddenTickMs = 40;  // within a clock tick of 55 ms
+  // The speaker is heard this long after the clock's moment (the audio's own latency
+  // included, as far as the browser knows it): about the picture's own delay to the screen.
+  const kTrailMs = 10;
+  const kHiddenTickMs = 250;  // besides a tick at each wait's end, should one go astray
   const kMaxPending = 4096;  // changes kept while the worklet loads
 
   const sound = {
@@ -23,6 +25,7 @@ const QuafflinSound = (() => {
     generation: 0,
     pending: [],
     seq: 0,
+    lag: null,
     resting: false,
     muted: false,
     hidden: false,
@@ -61,6 +64,7 @@ const QuafflinSound = (() => {
     const mine = () => generation === sound.generation;
     sound.context = context;
     sound.resting = false;
+    sound.lag = null;
     sound.hidden = document.visibilityState === 'hidden';
     context.audioWorklet.addModule(new URL('speaker_worklet.js', document.baseURI).href).then(() => {
       if (!mine()) return;
@@ -68,7 +72,7 @@ const QuafflinSound = (() => {
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [1],
-        processorOptions: { lagMs: kLagMs },
+        processorOptions: { lagMs: Lag(context) },
       });
       node.port.onmessage = (e) => { if (mine()) OnMessage(e.data); };
       node.onprocessorerror = () => { if (mine()) sound.errors.push('the speaker processor failed'); };
@@ -100,6 +104,12 @@ const QuafflinSound = (() => {
     }
   }
 
+  // What the processor's lag must be for the trail: the audio's latency taken off.
+  function Lag(context) {
+    const latency = context.outputLatency > 0 ? context.outputLatency : context.baseLatency || 0;
+    return kTrailMs - latency * 1000;
+  }
+
   function Rest() {
     const context = sound.context;
     if (!context || sound.resting || context.state === 'closed') return;
@@ -114,12 +124,19 @@ const QuafflinSound = (() => {
     if (context.state !== 'running') context.resume().catch(() => {});
   }
 
-  // The speaker changes to `hz` (0: silent) at the clock's `cycle`; `now` is the clock's cycle
-  // as it is posted.
-  sound.Change = (cycle, hz, now) => {
-    if (!sound.context) return;
+  // From the clock's cycle `now` on the speaker plays `hz` (0: silent), then the `changes`
+  // ([cycle, hz, cycle, hz, ...]) unless it is told otherwise.
+  sound.Schedule = (now, hz, changes) => {
+    const context = sound.context;
+    if (!context) return;
     if (sound.resting) Resume();
-    Post({ t: 'change', cycle, hz, now, seq: ++sound.seq });
+    // The browser may learn its output's latency only once the output runs.
+    const lag = Lag(context);
+    if (lag !== sound.lag) {
+      sound.lag = lag;
+      Post({ t: 'lag', ms: lag });
+    }
+    Post({ t: 'schedule', now, hz, changes, seq: ++sound.seq });
   };
 
   sound.SetMuted = (muted) => {
@@ -139,6 +156,28 @@ const QuafflinSound = (() => {
     if (!sound.context) return;
     if (hidden) Resume();
     Post({ t: 'clock', everyMs: hidden ? kHiddenTickMs : 0 });
+  };
+
+  // While the page is hidden, a tick when the program's wait ends (performance.now()'s `ms`):
+  // from a worker's timer, which keeps its time to the millisecond, and from the audio thread,
+  // which renders in bursts some milliseconds apart but runs whatever the browser does to the
+  // page's other work.
+  let worker;
+  sound.WakeAt = (ms) => {
+    if (!sound.hidden) return;
+    if (worker === undefined) {
+      try {
+        worker = new Worker(new URL('wake_worker.js', document.baseURI).href);
+        worker.onmessage = () => { if (sound.hidden && sound.onTick) sound.onTick(); };
+      } catch (e) {
+        worker = null;
+      }
+    }
+    if (worker) worker.postMessage(ms - performance.now());
+    const context = sound.context;
+    if (sound.node && context && context.state === 'running') {
+      sound.node.port.postMessage({ t: 'wake', at: context.currentTime + (ms - performance.now()) / 1000 });
+    }
   };
 
   sound.Rate = () => (sound.context ? sound.context.sampleRate : 0);

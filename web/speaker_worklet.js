@@ -1,12 +1,14 @@
-// The speaker on the browser's audio thread: the program's thread posts each change of the
-// speaker (the cycle it happens at, its frequency, and the clock's cycle when it was posted),
-// and this processor renders the square wave from them with band-limited edges, exactly as
-// the native machines' synthesis does, at the context's own rate.
+// The speaker on the browser's audio thread: the program's thread posts what the speaker plays
+// from its clock's present on (the frequency now, then the changes to come at their cycles, as
+// the note player will make them), and this processor renders the square wave from it with
+// band-limited edges, exactly as the native machines' synthesis does, at the context's own rate.
 //
-// The changes are placed a fixed lag after the moment they were posted, so that a change the
-// program learns of a little late still lands on its own cycle. The mapping from cycles to
-// frames is set again only while the speaker is silent with nothing pending, so that the notes
-// of a tune keep their exact lengths however the two clocks wander.
+// A cycle is played a fixed lag after the moment the clock reached it: the lag is the page's
+// (a few milliseconds) less the audio's own latency, so the processor renders the changes
+// announced ahead before their moment comes. A sound that starts before it could be announced
+// (a key's beep) starts at once and keeps its length. The mapping from cycles to frames moves
+// only while the speaker is silent, so that every note keeps its exact length however the two
+// clocks wander.
 'use strict';
 
 const kTimerHz = 1193182;
@@ -72,6 +74,7 @@ class SpeakerSynth {
     this.rate = rate;
     this.rows = StepRows(rate);
     this.frame = 0;       // the next frame to come out
+    this.hz = 0;          // the frequency last set
     this.pitch = 0;       // 0 while silent
     this.halfPeriod = 0;  // frames
     this.nextEdge = 0;
@@ -100,6 +103,7 @@ class SpeakerSynth {
   }
 
   SetSpeaker(at, hz) {
+    this.hz = hz;
     let pitch = PitchHz(hz);
     if (pitch >= this.rate / 2) pitch = 0;  // would only alias: stay silent
     if (pitch === this.pitch) return;
@@ -169,15 +173,18 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.timeline = [];            // { cycle, hz } not yet played
     this.cycleBase = null;         // cycles are counted from here, to keep the sums small
     this.offset = null;            // frame = (cycle - cycleBase) * rate / kTimerHz + offset
-    this.recent = [];              // the offsets the last posts showed
+    this.playedCycle = -Infinity;  // the cycles before this one have been rendered
+    this.recent = [];              // frame less the cycle's frames, as the last posts showed
     this.lastSeq = 0;
     this.silentFrames = 0;
     this.idleSaid = false;
     this.tickFrames = 0;           // while the page is hidden, a tick this often keeps its time
     this.sinceTick = 0;
+    this.wakeAt = null;            // the context's time at which to tick once
     this.recording = false;
     this.record = null;
     this.recordAt = 0;
+    this.recordFrame = 0;
     this.stopped = false;
     this.changes = [];
     this.port.onmessage = (e) => this.OnMessage(e.data);
@@ -187,21 +194,26 @@ class SpeakerProcessor extends AudioWorkletProcessor {
 
   OnMessage(m) {
     switch (m.t) {
-      case 'change': {
+      case 'schedule': {
         if (this.cycleBase === null) this.cycleBase = m.now;
-        // Where the moment of posting would land after the lag; the least of the last few is
-        // the truest (the others waited longer on the way).
-        const offset = this.synth.frame + this.lagFrames - this.FramesOf(m.now);
-        this.recent.push(offset);
+        // The frame being rendered as the post arrives against the clock's cycle as it was
+        // posted; the least of the last few is the truest (the others waited longer on the way).
+        this.recent.push(this.synth.frame - this.FramesOf(m.now));
         if (this.recent.length > 16) this.recent.shift();
-        if (this.offset === null) this.offset = offset;
-        this.timeline.push({ cycle: m.cycle, hz: m.hz });
-        if (this.timeline.length > 65536) this.timeline.shift();
+        if (this.offset === null) this.offset = this.Target();
+        this.timeline = [{ cycle: m.now, hz: m.hz }];
+        for (let i = 0; i + 1 < m.changes.length; i += 2) this.timeline.push({ cycle: m.changes[i], hz: m.changes[i + 1] });
         this.lastSeq = m.seq;
         this.silentFrames = 0;
         this.idleSaid = false;
         break;
       }
+      case 'wake':
+        this.wakeAt = m.at;
+        break;
+      case 'lag':
+        this.lagFrames = m.ms * sampleRate / 1000;
+        break;
       case 'mute':
         this.synth.muted = !!m.muted;
         break;
@@ -220,25 +232,56 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     }
   }
 
-  // Placed again only between notes, so that no note is stretched or cut short.
+  Target() { return (this.recent.length > 0 ? Math.min(...this.recent) : 0) + this.lagFrames; }
+
+  // Placed again only while silent, so that no note is stretched or cut short: at the lag,
+  // unless by then a sound should have started already (it was posted too late to be
+  // announced ahead): then that sound starts at once, whole.
   Replace() {
-    if (this.recent.length > 0) this.offset = Math.min(...this.recent);
+    const target = this.Target();
+    let hz = null;
+    let start = 0;
+    for (const c of this.timeline) {
+      if (this.FramesOf(c.cycle) + target > this.synth.frame) break;
+      if (c.hz !== hz) start = c.cycle;
+      hz = c.hz;
+    }
+    this.offset = hz ? this.synth.frame - this.FramesOf(start) : target;
   }
 
   process(inputs, outputs) {
     if (this.stopped) return false;
     const out = outputs[0][0];
     if (!out) return true;
-    if (!this.synth.Sounding() && this.timeline.length > 0 &&
-        this.FramesOf(this.timeline[0].cycle) + this.offset > this.synth.frame) {
-      // Silent with the next change still to come: the mapping may move.
-      this.Replace();
+    // A schedule posted again repeats what has been played already: that part only says what
+    // the speaker should play now, which differs only when the program changed its mind.
+    let passed = 0;
+    let expected = null;
+    let run = 0;  // where the run of changes that set `expected` begins
+    for (const c of this.timeline) {
+      if (c.cycle >= this.playedCycle) break;
+      if (c.hz !== expected) run = passed;
+      expected = c.hz;
+      ++passed;
+    }
+    if (!this.synth.Sounding() && expected && expected !== this.synth.hz) {
+      // A sound that should have begun already (it could not be announced ahead): it starts
+      // now, whole.
+      this.timeline.splice(0, run);
+      this.offset = this.synth.frame - this.FramesOf(this.timeline[0].cycle);
+      this.playedCycle = this.timeline[0].cycle;
+    } else {
+      if (passed > 0) this.timeline.splice(0, passed);
+      if (expected !== null && expected !== this.synth.hz) this.synth.SetSpeaker(this.synth.frame, expected);
+      if (!this.synth.Sounding() && this.timeline.length > 0) this.Replace();
     }
     const changes = this.changes;
     changes.length = 0;
     for (const c of this.timeline) changes.push({ frame: this.FramesOf(c.cycle) + this.offset, hz: c.hz });
     const played = this.synth.Render(out, changes);
     if (played > 0) this.timeline.splice(0, played);
+    this.playedCycle = Math.max(this.playedCycle,
+                                this.cycleBase + (this.synth.frame - this.offset) * kTimerHz / sampleRate);
     for (let ch = 1; ch < outputs[0].length; ++ch) outputs[0][ch].set(out);
 
     if (this.synth.Sounding() || this.timeline.length > 0) {
@@ -247,9 +290,13 @@ class SpeakerProcessor extends AudioWorkletProcessor {
       this.silentFrames += out.length;
       if (this.silentFrames >= this.restFrames && !this.idleSaid) {
         this.idleSaid = true;
-        this.Replace();
         this.port.postMessage({ t: 'idle', seq: this.lastSeq });
       }
+    }
+    if (this.wakeAt !== null && currentTime + out.length / sampleRate >= this.wakeAt) {
+      this.wakeAt = null;
+      this.sinceTick = 0;
+      this.port.postMessage({ t: 'tick' });
     }
     if (this.tickFrames > 0) {
       this.sinceTick += out.length;
@@ -262,12 +309,12 @@ class SpeakerProcessor extends AudioWorkletProcessor {
       if (!this.record) {
         this.record = new Float32Array(1024);
         this.recordAt = 0;
-        this.recordFrame = this.synth.frame - out.length;
+        this.recordFrame = currentFrame;  // the context's frame of the piece's first sample
       }
       this.record.set(out, this.recordAt);
       this.recordAt += out.length;
       if (this.recordAt >= this.record.length) {
-        this.port.postMessage({ t: 'record', samples: this.record, frame: this.recordFrame, time: currentTime },
+        this.port.postMessage({ t: 'record', samples: this.record, frame: this.recordFrame },
                               [this.record.buffer]);
         this.record = null;
       }
