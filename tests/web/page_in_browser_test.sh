@@ -1,11 +1,12 @@
 #!/bin/sh
-# Runs the web page's browser test (page_in_browser_test.mjs) when its tools are there: Node.js,
-# Python, Chromium and the built page (make web; make test builds it). Without one of them the
-# test is skipped, and says which is missing.
-#   page_in_browser_test.sh PAGE_DIR QUAFFLIN_SIM
+# Runs one of the web page's browser tests (page_in_browser_test.mjs unless another is named)
+# when its tools are there: Node.js, Python, Chromium and the built page (make web; make test
+# builds it). Without one of them the test is skipped, and says which is missing.
+#   page_in_browser_test.sh PAGE_DIR QUAFFLIN_SIM [TEST.mjs]
 set -u
-page=${1:?usage: page_in_browser_test.sh PAGE_DIR QUAFFLIN_SIM}
-sim=${2:?usage: page_in_browser_test.sh PAGE_DIR QUAFFLIN_SIM}
+page=${1:?usage: page_in_browser_test.sh PAGE_DIR QUAFFLIN_SIM [TEST.mjs]}
+sim=${2:?usage: page_in_browser_test.sh PAGE_DIR QUAFFLIN_SIM [TEST.mjs]}
+script=${3:-page_in_browser_test.mjs}
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in node python3; do
   if ! command -v $tool >/dev/null 2>&1; then
@@ -24,4 +25,4 @@ for file in index.html quafflin.js quafflin.wasm; do
     exit 77
   fi
 done
-exec node "$here/page_in_browser_test.mjs" "$page" "$sim" "$chromium"
+exec node "$here/$script" "$page" "$sim" "$chromium"

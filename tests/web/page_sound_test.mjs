@@ -1,10 +1,11 @@
 // The web page's sound and screen lock in headless Chromium:
-// - how far the sound trails the picture: at the menu each arrow moves the marker and starts a
-//   beep at the same cycle (as in the simulated run); the beep's first loud sample, at the
-//   moment the audio output plays it (the context's output timestamps), must come at most
-//   40 ms after the frame that shows the marker's move (the first animation frame after the
-//   canvas was drawn), for beeps while the audio is awake and for the first beep after it
-//   rested. The time from the canvas's drawing is printed as well;
+// - how far the sound trails the picture, each sound at the moment the audio output plays it
+//   (by the context's output timestamps): the title tune's notes, told to the audio ahead, at
+//   most 40 ms after the clock's moment of each note (where the picture shows what happens at
+//   that moment, within a refresh); and at the menu, where each arrow moves the marker and
+//   starts a beep at the same cycle (as in the simulated run), a sound nobody could announce
+//   ahead, the beep at most 5 ms beyond the browser's own audio latency after the canvas was
+//   drawn with the marker's move, while the audio is awake and after it rested;
 // - the audio rests while the page is visible and silent, and keeps running while it is hidden;
 // - the screen's wake lock is held while the program runs, and taken again when the page is
 //   shown again;
@@ -50,14 +51,21 @@ function Fail(message) {
 // Watches what the page draws and plays: each fresh picture's moment, each piece of sound
 // with its context frame, and the output's timestamps that place a context frame in real time.
 const kWatch = `(() => {
-  window.watch = { presents: [], frames: [], pieces: [], stamps: [] };
+  window.watch = { presents: [], pieces: [], stamps: [], moments: [] };
   const present = QuafflinPage.present;
   QuafflinPage.present = (...args) => {
-    if (args[1]) {
-      watch.presents.push(performance.now());
-      requestAnimationFrame((t) => watch.frames.push(t));
-    }
+    if (args[1]) watch.presents.push(performance.now());
     return present(...args);
+  };
+  // The real moment of each sound's start, from the clock's cycle as it was posted.
+  const schedule = QuafflinPage.speakerSchedule;
+  QuafflinPage.speakerSchedule = (now, hz, changes) => {
+    const at = performance.now();
+    for (let i = 0; i + 1 < changes.length; i += 2) {
+      const moment = at + (changes[i] - now) * 1000 / 1193182;
+      if (changes[i + 1] && !watch.moments.some((m) => Math.abs(m - moment) < 1)) watch.moments.push(moment);
+    }
+    return schedule(now, hz, changes);
   };
   const record = QuafflinSound.onRecord;
   QuafflinSound.onRecord = (samples, m) => {
@@ -76,8 +84,9 @@ const kWatch = `(() => {
 })()`;
 
 // The moment (performance.now) the first loud sample after `fromMs` is played, by the
-// output timestamp nearest it.
-const kFirstLoudAfter = `(fromMs) => {
+// output timestamp nearest it; onsets() gives every sound's.
+const kFirstLoudAfter = `(fromMs) => onsets().find((t) => t > fromMs) ?? NaN`;
+const kOnsets = `() => {
   const rate = QuafflinSound.Rate();
   const heard = (frame) => {
     const t = frame / rate;
@@ -85,15 +94,19 @@ const kFirstLoudAfter = `(fromMs) => {
     for (const [ct, pt] of watch.stamps) if (!best || Math.abs(ct - t) < Math.abs(best[0] - t)) best = [ct, pt];
     return best ? best[1] + (t - best[0]) * 1000 : NaN;
   };
+  const found = [];
+  let quiet = 0;
   for (const piece of watch.pieces) {
     for (let i = 0; i < piece.samples.length; ++i) {
-      if (Math.abs(piece.samples[i]) <= ${kLoud}) continue;
-      const at = heard(piece.frame + i);
-      if (at > fromMs) return at;
-      break;  // the rest of this piece belongs to the same sound
+      if (Math.abs(piece.samples[i]) <= ${kLoud}) {
+        ++quiet;
+        continue;
+      }
+      if (quiet > rate / 200) found.push(heard(piece.frame + i));  // after 5 ms of silence
+      quiet = 0;
     }
   }
-  return NaN;
+  return found;
 }`;
 
 async function LoadPage(browser, url) {
@@ -133,11 +146,23 @@ try {
   const started = Date.now();
   await WaitFor(browser, 'QuafflinSound.node !== null', 2000);
   await browser.Evaluate(kWatch);
-  await browser.Evaluate(`window.firstLoudAfter = ${kFirstLoudAfter}`);
+  await browser.Evaluate(`window.onsets = ${kOnsets}; window.firstLoudAfter = ${kFirstLoudAfter}`);
   if (!(await browser.Evaluate('QuafflinWakeLock.Held()'))) {
     Fail(`no wake lock while the program runs (${await browser.Evaluate('JSON.stringify(QuafflinWakeLock.errors)')})`);
   }
   await sleep(started + 7800 - Date.now());
+  // The title tune's notes after the first (which starts as it is queued).
+  const tune = await browser.Evaluate(`(() => {
+    const heard = onsets();
+    return watch.moments.slice(1).map((m) => (heard.find((t) => t > m - 5) ?? NaN) - m);
+  })()`);
+  if (tune.length < 6 || tune.some((t) => !(t >= -5))) {
+    Fail(`the title tune's notes were not found: ${tune.join(', ')}`);
+  } else {
+    const worst = Math.max(...tune);
+    console.log(`the title tune trails the clock: ${tune.map((t) => t.toFixed(1)).join(', ')} ms; at most ${worst.toFixed(1)} ms`);
+    if (worst > kMaxTrailMs) Fail(`the title tune trails the clock by ${worst.toFixed(1)} ms, more than ${kMaxTrailMs} ms`);
+  }
   await browser.Press(Keys.space);
   await sleep(1500);
 
@@ -156,29 +181,26 @@ try {
     await browser.Press(i % 2 ? Keys.up : Keys.down);
     await sleep(2000);
   }
+  const latency = await browser.Evaluate('[QuafflinSound.context.baseLatency, QuafflinSound.context.outputLatency]');
+  const ownMs = (latency[0] + latency[1]) * 1000;
+  console.log(`the browser's audio latency: base ${(latency[0] * 1000).toFixed(1)} ms, output ${(latency[1] * 1000).toFixed(1)} ms`);
   const trails = { awake: [], rest: [] };
-  const fromDrawing = { awake: [], rest: [] };
   for (const key of keys) {
-    const [drawn, shown, sound] = await browser.Evaluate(
-      `[watch.presents.find((t) => t > ${key.at}), watch.frames.find((t) => t > ${key.at}), firstLoudAfter(${key.at})]`);
-    if (!(drawn > 0) || !(shown > 0) || !(sound > 0)) {
-      Fail(`the beep after the key at ${key.at.toFixed(0)} ms: picture drawn at ${drawn}, shown at ${shown}, sound at ${sound}`);
+    const [drawn, sound] = await browser.Evaluate(`[watch.presents.find((t) => t > ${key.at}), firstLoudAfter(${key.at})]`);
+    if (!(drawn > 0) || !(sound > 0)) {
+      Fail(`the beep after the key at ${key.at.toFixed(0)} ms: picture drawn at ${drawn}, sound at ${sound}`);
       continue;
     }
-    trails[key.after].push(sound - shown);
-    fromDrawing[key.after].push(sound - drawn);
+    trails[key.after].push(sound - drawn);
   }
-  const List = (list) => `${list.map((t) => t.toFixed(1)).join(', ')} ms (mean ${(list.reduce((a, b) => a + b, 0) / list.length).toFixed(1)})`;
   for (const [after, list] of Object.entries(trails)) {
     if (list.length === 0) continue;
     const worst = Math.max(...list);
-    const what = after === 'awake' ? 'audio awake' : 'first beep after a rest';
-    console.log(`the sound trails the picture's frame (${what}): ${List(list)}; at most ${worst.toFixed(1)} ms`);
-    console.log(`the sound trails the canvas's drawing (${what}): ${List(fromDrawing[after])}`);
-    if (worst > kMaxTrailMs) Fail(`the sound trails the picture by ${worst.toFixed(1)} ms, more than ${kMaxTrailMs} ms`);
+    const mean = list.reduce((a, b) => a + b, 0) / list.length;
+    console.log(`a key's beep trails the picture (${after === 'awake' ? 'audio awake' : 'first beep after a rest'}): ` +
+                `${list.map((t) => t.toFixed(1)).join(', ')} ms; mean ${mean.toFixed(1)}, at most ${worst.toFixed(1)} ms`);
+    if (worst > ownMs + 5) Fail(`a beep trails the picture by ${worst.toFixed(1)} ms, more than the browser's ${ownMs.toFixed(1)} ms and 5`);
   }
-  const latency = await browser.Evaluate('[QuafflinSound.context.baseLatency, QuafflinSound.context.outputLatency]');
-  console.log(`the browser's audio latency: base ${(latency[0] * 1000).toFixed(1)} ms, output ${(latency[1] * 1000).toFixed(1)} ms`);
 
   // Hidden, the audio runs on (silent) for the program's clock, and the lock is let go; shown
   // again, the lock is taken again and the audio goes back to rest.
