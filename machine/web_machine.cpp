@@ -30,11 +30,12 @@ EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
   return QuafflinPage.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
 });
 
-// What the speaker plays from the clock's `now` on: `hz` (0: silent) at `now`, then `count`
-// changes (cycle, frequency) as the note player will make them unless the program changes its
-// queue. The page's audio thread renders it (web/sound.js), replacing what it had been told.
-EM_JS(void, WebSpeakerSchedule, (double now, int hz, const double* changes, int count), {
-  QuafflinPage.speakerSchedule(now, hz, HEAPF64.slice(changes >> 3, (changes >> 3) + 2 * count));
+// What the speaker plays as the clock reaches `now`: `hz` (0: silent), set at the cycle
+// `since`, then `count` changes (cycle, frequency) as the note player will make them unless the
+// program changes its queue. The page's audio thread renders it (web/sound.js), replacing what
+// it had been told.
+EM_JS(void, WebSpeakerSchedule, (double now, double since, int hz, const double* changes, int count), {
+  QuafflinPage.speakerSchedule(now, since, hz, HEAPF64.slice(changes >> 3, (changes >> 3) + 2 * count));
 });
 
 // Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize, the audio
@@ -104,6 +105,7 @@ struct WebMachine::Impl {
   bool has_sound = false;    // the page's audio renders the speaker's changes
   bool schedule_stale = true;       // the player or its queue changed since the last schedule
   uint64_t scheduled_until = 0;     // the last schedule looked ahead to here
+  uint64_t speaker_since = 0;       // the cycle of the speaker's last change
   std::vector<double> schedule;
 
   uint64_t Now() const { return start_cycles + CyclesOfMs(WebNowMs() - origin_ms); }
@@ -156,7 +158,12 @@ struct WebMachine::Impl {
   void TickPlayer() {
     const uint64_t now = Now();
     player.AdvanceTo(
-        now, [this](uint64_t, uint32_t) { schedule_stale = true; }, [](uint64_t, uint32_t, uint64_t) {});
+        now,
+        [this](uint64_t at, uint32_t) {
+          speaker_since = at;
+          schedule_stale = true;
+        },
+        [](uint64_t, uint32_t, uint64_t) {});
     if (!has_sound) return;
     if (schedule_stale || (player.Ticking() && now + kScheduleAheadCycles / 2 >= scheduled_until)) {
       PostSchedule(now);
@@ -181,7 +188,8 @@ struct WebMachine::Impl {
             [](uint64_t, uint32_t, uint64_t) {});
       }
     }
-    WebSpeakerSchedule(static_cast<double>(now), static_cast<int>(player.SpeakerHz()), schedule.data(),
+    WebSpeakerSchedule(static_cast<double>(now), static_cast<double>(speaker_since),
+                       static_cast<int>(player.SpeakerHz()), schedule.data(),
                        static_cast<int>(schedule.size() / 2));
   }
 

@@ -211,7 +211,7 @@ const QuafflinPage = (() => {
     ShowOverlay(why + 'QUAFFLIN has ended. Click or press a key to start again.');
   };
 
-  page.speakerSchedule = (now, hz, changes) => Sound.Schedule(now, hz, changes);
+  page.speakerSchedule = (now, since, hz, changes) => Sound.Schedule(now, since, hz, changes);
   Sound.onRecord = (samples) => { if (page.soundRecord) page.soundRecord.push(samples); };
   // In a hidden page the audio thread's ticks end the program's waits, which the browser's
   // throttled timers would end late.

@@ -124,9 +124,9 @@ const QuafflinSound = (() => {
     if (context.state !== 'running') context.resume().catch(() => {});
   }
 
-  // From the clock's cycle `now` on the speaker plays `hz` (0: silent), then the `changes`
-  // ([cycle, hz, cycle, hz, ...]) unless it is told otherwise.
-  sound.Schedule = (now, hz, changes) => {
+  // As the clock reaches the cycle `now` the speaker plays `hz` (0: silent), set at the cycle
+  // `since`, then the `changes` ([cycle, hz, cycle, hz, ...]) unless it is told otherwise.
+  sound.Schedule = (now, since, hz, changes) => {
     const context = sound.context;
     if (!context) return;
     if (sound.resting) Resume();
@@ -136,7 +136,7 @@ const QuafflinSound = (() => {
       sound.lag = lag;
       Post({ t: 'lag', ms: lag });
     }
-    Post({ t: 'schedule', now, hz, changes, seq: ++sound.seq });
+    Post({ t: 'schedule', now, since, hz, changes, seq: ++sound.seq });
   };
 
   sound.SetMuted = (muted) => {
@@ -158,10 +158,11 @@ const QuafflinSound = (() => {
     Post({ t: 'clock', everyMs: hidden ? kHiddenTickMs : 0 });
   };
 
-  // While the page is hidden, a tick when the program's wait ends (performance.now()'s `ms`):
-  // from a worker's timer, which keeps its time to the millisecond, and from the audio thread,
-  // which renders in bursts some milliseconds apart but runs whatever the browser does to the
-  // page's other work.
+  // While the page is hidden, a tick when the program's wait ends (performance.now()'s `ms`),
+  // from a worker's timer, which keeps its time to the millisecond. The audio thread's own
+  // ticks, a few a second, are there should the worker's be held up: it renders in bursts
+  // some milliseconds apart, too coarse for a tune's waits, but runs whatever the browser does
+  // to the page's other work.
   let worker;
   sound.WakeAt = (ms) => {
     if (!sound.hidden) return;
@@ -174,10 +175,6 @@ const QuafflinSound = (() => {
       }
     }
     if (worker) worker.postMessage(ms - performance.now());
-    const context = sound.context;
-    if (sound.node && context && context.state === 'running') {
-      sound.node.port.postMessage({ t: 'wake', at: context.currentTime + (ms - performance.now()) / 1000 });
-    }
   };
 
   sound.Rate = () => (sound.context ? sound.context.sampleRate : 0);

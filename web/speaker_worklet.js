@@ -1,6 +1,6 @@
 // The speaker on the browser's audio thread: the program's thread posts what the speaker plays
-// from its clock's present on (the frequency now, then the changes to come at their cycles, as
-// the note player will make them), and this processor renders the square wave from it with
+// from its clock's present on (the frequency now and since when, then the changes to come at
+// their cycles, as the note player will make them), and this processor renders the square wave from it with
 // band-limited edges, exactly as the native machines' synthesis does, at the context's own rate.
 //
 // A cycle is played a fixed lag after the moment the clock reached it: the lag is the page's
@@ -180,7 +180,6 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.idleSaid = false;
     this.tickFrames = 0;           // while the page is hidden, a tick this often keeps its time
     this.sinceTick = 0;
-    this.wakeAt = null;            // the context's time at which to tick once
     this.recording = false;
     this.record = null;
     this.recordAt = 0;
@@ -201,16 +200,13 @@ class SpeakerProcessor extends AudioWorkletProcessor {
         this.recent.push(this.synth.frame - this.FramesOf(m.now));
         if (this.recent.length > 16) this.recent.shift();
         if (this.offset === null) this.offset = this.Target();
-        this.timeline = [{ cycle: m.now, hz: m.hz }];
+        this.timeline = [{ cycle: m.since, hz: m.hz }];
         for (let i = 0; i + 1 < m.changes.length; i += 2) this.timeline.push({ cycle: m.changes[i], hz: m.changes[i + 1] });
         this.lastSeq = m.seq;
         this.silentFrames = 0;
         this.idleSaid = false;
         break;
       }
-      case 'wake':
-        this.wakeAt = m.at;
-        break;
       case 'lag':
         this.lagFrames = m.ms * sampleRate / 1000;
         break;
@@ -292,11 +288,6 @@ class SpeakerProcessor extends AudioWorkletProcessor {
         this.idleSaid = true;
         this.port.postMessage({ t: 'idle', seq: this.lastSeq });
       }
-    }
-    if (this.wakeAt !== null && currentTime + out.length / sampleRate >= this.wakeAt) {
-      this.wakeAt = null;
-      this.sinceTick = 0;
-      this.port.postMessage({ t: 'tick' });
     }
     if (this.tickFrames > 0) {
       this.sinceTick += out.length;

@@ -75,9 +75,9 @@ try {
   await browser.Evaluate(`(() => {
     window.posted = [];
     const schedule = QuafflinPage.speakerSchedule;
-    QuafflinPage.speakerSchedule = (now, hz, changes) => {
+    QuafflinPage.speakerSchedule = (now, since, hz, changes) => {
       if (hz || changes.length) posted.push(performance.now());
-      return schedule(now, hz, changes);
+      return schedule(now, since, hz, changes);
     };
     ${control ? 'QuafflinSound.SetHidden = () => {};' : ''}
     return true;

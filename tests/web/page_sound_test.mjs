@@ -59,13 +59,13 @@ const kWatch = `(() => {
   };
   // The real moment of each sound's start, from the clock's cycle as it was posted.
   const schedule = QuafflinPage.speakerSchedule;
-  QuafflinPage.speakerSchedule = (now, hz, changes) => {
+  QuafflinPage.speakerSchedule = (now, since, hz, changes) => {
     const at = performance.now();
     for (let i = 0; i + 1 < changes.length; i += 2) {
       const moment = at + (changes[i] - now) * 1000 / 1193182;
       if (changes[i + 1] && !watch.moments.some((m) => Math.abs(m - moment) < 1)) watch.moments.push(moment);
     }
-    return schedule(now, hz, changes);
+    return schedule(now, since, hz, changes);
   };
   const record = QuafflinSound.onRecord;
   QuafflinSound.onRecord = (samples, m) => {
