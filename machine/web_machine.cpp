@@ -38,13 +38,15 @@ EM_JS(void, WebSpeakerSchedule, (double now, double since, int hz, const double*
   QuafflinPage.speakerSchedule(now, since, hz, HEAPF64.slice(changes >> 3, (changes >> 3) + 2 * count));
 });
 
-// Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize, the audio
-// thread's tick in a hidden page, whose timers the browser throttles); the browser runs its
+// Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize, a
+// worker's tick in a hidden page, whose own timers the browser throttles); the browser runs its
 // handlers meanwhile.
 EM_ASYNC_JS(void, WebSleep, (double ms), {
   QuafflinPage.sleepUntil(performance.now() + ms);
   await new Promise((resolve) => {
-    const timer = setTimeout(() => { QuafflinPage.wake = null; resolve(); }, ms);
+    // Whole milliseconds for the timer, rounded up, so the wait does not end just short of
+    // its moment; the hidden page's own ticks aim at the moment itself.
+    const timer = setTimeout(() => { QuafflinPage.wake = null; resolve(); }, Math.ceil(ms));
     QuafflinPage.wake = () => { clearTimeout(timer); QuafflinPage.wake = null; resolve(); };
   });
 });
@@ -259,8 +261,7 @@ void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
   while (m.keys.empty() && now < until) {
     m.PresentIfDue();
     const uint64_t deadline = m.present_pending ? std::min(until, m.next_present_cycles) : until;
-    // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
-    m.Sleep(deadline > now ? std::ceil(static_cast<double>(deadline - now) * 1000 / kTimerHz) : 0);
+    m.Sleep(deadline > now ? static_cast<double>(deadline - now) * 1000 / kTimerHz : 0);
     now = m.Now();
     m.TickPlayer();
   }
