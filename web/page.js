@@ -221,8 +221,14 @@ const QuafflinPage = (() => {
   };
   Sound.onTick = () => {
     if (!page.wake) return;
-    if (performance.now() >= page.wakeAtMs) page.wake();
-    else Sound.WakeAt(page.wakeAtMs);  // the audio thread renders ahead, in bursts
+    if (performance.now() < page.wakeAtMs - Sound.kEarlyMs) {
+      Sound.WakeAt(page.wakeAtMs);  // the audio thread's tick, some way off yet
+      return;
+    }
+    // The tick comes a little early; the last of it is waited out here, since a tune's waits
+    // must end within the note player's tick of 1.7 ms.
+    while (performance.now() < page.wakeAtMs) { /* under 2 ms */ }
+    page.wake();
   };
 
   window.Module = {

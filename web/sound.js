@@ -174,8 +174,9 @@ const QuafflinSound = (() => {
         worker = null;
       }
     }
-    if (worker) worker.postMessage(ms - performance.now());
+    if (worker) worker.postMessage(ms - performance.now() - sound.kEarlyMs);
   };
+  sound.kEarlyMs = 2;  // a hidden page's ticks come this early, the page waits out the rest
 
   sound.Rate = () => (sound.context ? sound.context.sampleRate : 0);
   sound.State = () => (sound.context ? sound.context.state : 'none');
