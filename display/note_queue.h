@@ -7,6 +7,7 @@
 // from either side, is made with the machine's audio lock held (see AudioLock).
 
 #include <array>
+#include <memory>
 #include <cstdint>
 
 #include "display/music_string.h"
@@ -51,6 +52,7 @@ class NoteQueuePlayer : public NotePlayer {
   uint32_t SpeakerHz() const override { return running_ ? speaker_hz_ : 0; }
   uint64_t EntriesStarted() const override { return entries_started_; }
   uint32_t RemainingTicks() const override { return remaining_; }
+  std::unique_ptr<NotePlayer> Clone() const override { return std::make_unique<NoteQueuePlayer>(*this); }
 
  private:
   void TakeNext();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,9 @@ class NotePlayer {
   virtual uint64_t EntriesStarted() const = 0;
   // Player ticks left of the entry now sounding.
   virtual uint32_t RemainingTicks() const = 0;
+  // A copy of the player as it stands, which a machine may tick ahead to learn what the
+  // speaker will play; null when the player cannot be copied.
+  virtual std::unique_ptr<NotePlayer> Clone() const { return nullptr; }
 };
 
 // What the machine shows: the visible page as colour numbers and the palette as 8-bit RGB.

@@ -3,20 +3,17 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <vector>
 
-#include "machine/latency_render.h"
 #include "machine/machine_clock.h"
 #include "machine/note_player_clock.h"
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
 #include "machine/present_pacing.h"
-#include "machine/speaker_change.h"
-#include "machine/speaker_timeline.h"
-#include "machine/synth.h"
 #include "machine/web_keys.h"
 #include "machine/gamepad_keys.h"
 #include "machine/key_input.h"
@@ -37,16 +34,23 @@ EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
   return QuafflinPage.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
 });
 
-// The speaker rested after a while of silence: the page lets its audio rest too (no work at
-// all for the browser), and wakes it for the next note.
-EM_JS(void, WebSoundRest, (), { QuafflinPage.soundRest(); });
-EM_JS(void, WebSoundWake, (), { QuafflinPage.soundWake(); });
+// What the speaker plays as the clock reaches `now`: `hz` (0: silent), set at the cycle
+// `since`, then `count` changes (cycle, frequency) as the note player will make them unless the
+// program changes its queue. The page's audio thread renders it (web/sound.js), replacing what
+// it had been told.
+EM_JS(void, WebSpeakerSchedule, (double now, double since, int hz, const double* changes, int count), {
+  QuafflinPage.speakerSchedule(now, since, hz, HEAPF64.slice(changes >> 3, (changes >> 3) + 2 * count));
+});
 
-// Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize); the
-// browser runs its handlers meanwhile.
+// Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize, a
+// worker's tick in a hidden page, whose own timers the browser throttles); the browser runs its
+// handlers meanwhile.
 EM_ASYNC_JS(void, WebSleep, (double ms), {
+  QuafflinPage.sleepUntil(performance.now() + ms);
   await new Promise((resolve) => {
-    const timer = setTimeout(() => { QuafflinPage.wake = null; resolve(); }, ms);
+    // Whole milliseconds for the timer, rounded up, so the wait does not end just short of
+    // its moment; the hidden page's own ticks aim at the moment itself.
+    const timer = setTimeout(() => { QuafflinPage.wake = null; resolve(); }, Math.ceil(ms));
     QuafflinPage.wake = () => { clearTimeout(timer); QuafflinPage.wake = null; resolve(); };
   });
 });
@@ -73,20 +77,15 @@ constexpr int kRefreshHz = 60;
 // A program busy for longer than this without waiting still lets the browser draw and take
 // key presses.
 constexpr double kMaxBusyMs = 50;
+// How far ahead the page's audio is told what the speaker will play: well beyond the audio's
+// own latency and the longest stretch between two looks at the player (a clock tick, a busy
+// program's yield), so that every note is known before it must be rendered.
+constexpr uint64_t kScheduleAheadCycles = kTimerHz / 5;
 
 uint64_t CyclesOfMs(double ms) {
   if (!(ms > 0)) return 0;
   return CyclesOfUnits(static_cast<uint64_t>(ms * 1000), 1000000);
 }
-
-// The sound is rendered this far behind the clock, so that every change in a piece is known
-// when the piece is rendered, even when the browser asks for two pieces at once; and it is
-// placed again when it runs ahead of the clock or falls further than kResyncCycles behind
-// (a stalled page, or the audio's clock drifting from the browser's).
-constexpr uint64_t kSoundLagCycles = kTimerHz / 20;
-constexpr uint64_t kResyncCycles = kTimerHz / 5;
-// Changes kept for the sound at most, far more than pile up while the page is stalled.
-constexpr size_t kMaxTimeline = 1 << 16;
 
 }  // namespace
 
@@ -115,19 +114,11 @@ struct WebMachine::Impl {
   bool canvas_stale = true;  // the page's canvas was cleared or resized
 
   NotePlayerClock player;
-  bool player_news = false;  // an entry started or the player stopped since the last look
-
-  // Sound: the speaker's changes since the last piece the page played, rendered a piece at a
-  // time behind the clock by the band-limited synthesis.
-  bool has_sound = false;
-  bool sound_awake = false;
-  bool muted = false;
-  std::deque<SpeakerChange> timeline;
-  std::unique_ptr<LatencyRender> render;  // while the sound is awake
-  QuietWatch quiet;
-  std::vector<FrameChange> changes;
-  std::vector<int16_t> samples;
-  std::vector<float> out;
+  bool has_sound = false;    // the page's audio renders the speaker's changes
+  bool schedule_stale = true;       // the player or its queue changed since the last schedule
+  uint64_t scheduled_until = 0;     // the last schedule looked ahead to here
+  uint64_t speaker_since = 0;       // the cycle of the speaker's last change
+  std::vector<double> schedule;
 
   uint64_t Now() const { return start_cycles + CyclesOfMs(WebNowMs() - origin_ms); }
 
@@ -186,68 +177,45 @@ struct WebMachine::Impl {
     }
   }
 
-  // The player keeps time by the clock, whoever looks first (a wait of the program, the page
-  // asking for sound); the speaker's changes go to the sound while it is awake.
+  // The player keeps time by the clock, whoever looks first (a wait of the program, a key);
+  // the page's audio is told what the speaker plays and will play whenever that may have
+  // changed, and before what it was told runs out.
   void TickPlayer() {
-    const bool was_ticking = player.Ticking();
-    player.AdvanceTo(
-        Now(),
-        [this](uint64_t at, uint32_t hz) {
-          if (sound_awake) AddSpeakerChange(timeline, {at, hz}, kMaxTimeline);
-        },
-        [this](uint64_t, uint32_t, uint64_t) { player_news = true; });
-    if (was_ticking && !player.Ticking()) player_news = true;
-  }
-
-  // The next `frames` of sound, ending a little behind the clock's present, or null when the
-  // speaker has been silent long enough for the page's audio to rest.
-  const float* RenderSound(int frames) {
-    TickPlayer();
-    // A piece asked for while the page's audio goes to rest is silence.
-    if (!sound_awake) return nullptr;
     const uint64_t now = Now();
-    if (!render) {
-      render = std::make_unique<LatencyRender>();
-      render->Synth().SetMuted(muted);
+    player.AdvanceTo(
+        now,
+        [this](uint64_t at, uint32_t) {
+          speaker_since = at;
+          schedule_stale = true;
+        },
+        [](uint64_t, uint32_t, uint64_t) {});
+    if (!has_sound) return;
+    if (schedule_stale || (player.Ticking() && now + kScheduleAheadCycles / 2 >= scheduled_until)) {
+      PostSchedule(now);
     }
-    const uint64_t piece_cycles = uint64_t(frames) * kTimerHz / kSampleRate;
-    // The browser asks for its pieces in bursts: in silence too the sound runs on unless far off.
-    render->SetTiming(piece_cycles + kSoundLagCycles, kResyncCycles, kResyncCycles);
-    changes.resize(timeline.size());
-    changes.resize(render->Take(now, timeline, frames, changes.data(), changes.size()));
-    samples.resize(frames);
-    out.resize(frames);
-    render->Render(changes, samples.data(), frames);
-    bool quiet_piece = true;
-    for (int i = 0; i < frames; ++i) {
-      out[i] = samples[i] / 32768.0f;
-      quiet_piece = quiet_piece && samples[i] == 0;
-    }
-    if (!quiet_piece || render->Synth().Sounding() || !timeline.empty() || player.Ticking()) {
-      quiet.QuietFrom(now);
-    } else if (quiet.RestDueBy(now)) {
-      sound_awake = false;
-      render.reset();
-      WebSoundRest();
-      return nullptr;
-    }
-    return out.data();
   }
 
-  void WakeSound(uint64_t now) {
-    if (!has_sound || sound_awake) return;
-    sound_awake = true;
-    quiet.QuietFrom(now);
-    timeline.clear();
-    if (player.SpeakerHz() != 0) timeline.push_back({now, player.SpeakerHz()});
-    WebSoundWake();
-  }
-
-  // Ends the program's wait when the player has taken a new entry or run dry.
-  bool PlayerNews() {
-    const bool news = player_news;
-    player_news = false;
-    return news;
+  // A copy of the player ticked ahead gives the coming changes, at their exact cycles.
+  void PostSchedule(uint64_t now) {
+    schedule_stale = false;
+    scheduled_until = now + kScheduleAheadCycles;
+    schedule.clear();
+    if (player.Ticking() && player.Player() != nullptr) {
+      if (std::unique_ptr<NotePlayer> copy = player.Player()->Clone()) {
+        NotePlayerClock ahead = player;
+        ahead.Attach(copy.get());
+        ahead.AdvanceTo(
+            scheduled_until,
+            [this](uint64_t at, uint32_t hz) {
+              schedule.push_back(static_cast<double>(at));
+              schedule.push_back(hz);
+            },
+            [](uint64_t, uint32_t, uint64_t) {});
+      }
+    }
+    WebSpeakerSchedule(static_cast<double>(now), static_cast<double>(speaker_since),
+                       static_cast<int>(player.SpeakerHz()), schedule.data(),
+                       static_cast<int>(schedule.size() / 2));
   }
 
   // When the entry now sounding ends, so that a wait for the tune ends with it.
@@ -300,22 +268,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_pad_gone(WebMachine::Impl* m, 
   m->pads.Remove(pad);
 }
 
-// The page's audio wants its next `frames` samples (mono, at kSampleRate): returns them, or
-// null when the speaker rests.
-extern "C" EMSCRIPTEN_KEEPALIVE const float* quafflin_web_sound(WebMachine::Impl* m, int frames) {
-  if (frames <= 0 || frames > 65536) return nullptr;
-  const float* samples = m->RenderSound(frames);
-  if (m->PlayerNews()) {
-    EM_ASM({ if (QuafflinPage.wake) QuafflinPage.wake(); });
-  }
-  return samples;
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_mute(WebMachine::Impl* m, int muted) {
-  m->muted = muted != 0;
-  if (m->render) m->render->Synth().SetMuted(m->muted);
-}
-
 // The canvas changed size: draw the picture again at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_resized(WebMachine::Impl* m) {
   m->canvas_stale = true;  // the page has cleared it
@@ -331,8 +283,6 @@ WebMachine::WebMachine() : impl_(std::make_unique<Impl>()) {
   m.last_yield_ms = m.origin_ms;
   m.start_cycles = CyclesOfMs(ms_of_day);
   m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name) != 0;
-  m.sound_awake = m.has_sound;
-  m.quiet.QuietFrom(m.start_cycles);
 }
 
 WebMachine::~WebMachine() = default;
@@ -355,8 +305,7 @@ void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
   while (!m.keys.HasKey() && now < until) {
     m.PresentIfDue();
     const uint64_t deadline = m.pacing.Deadline(until);
-    // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
-    m.Sleep(deadline > now ? std::ceil(static_cast<double>(deadline - now) * 1000 / kTimerHz) : 0);
+    m.Sleep(deadline > now ? static_cast<double>(deadline - now) * 1000 / kTimerHz : 0);
     now = m.Now();
     m.TickPlayer();
   }
@@ -376,15 +325,17 @@ void WebMachine::WakePlayer() {
   // Brought up to now first: a player that ran dry since it was last looked at must not
   // take the new entry at the old one's end.
   m.TickPlayer();
+  m.schedule_stale = true;
   if (m.player.Ticking()) return;
-  const uint64_t now = m.Now();
-  m.WakeSound(now);
-  m.player.Wake(now);
+  m.player.Wake(m.Now());
 }
 
 // One thread, so nothing to exclude: the program's change to the queue sees the player as it
-// stands now.
-void WebMachine::LockAudio() { impl_->TickPlayer(); }
+// stands now, and the page's audio hears of the change at the next look.
+void WebMachine::LockAudio() {
+  impl_->TickPlayer();
+  impl_->schedule_stale = true;
+}
 
 void WebMachine::ReportFatal(std::string_view message) {
   const std::string text(message);

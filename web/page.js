@@ -1,6 +1,7 @@
 // The page around the program: the start overlay (the browser lets a page make sound only
 // after a click or a key), the canvas sized in real pixels, full screen and mute, the key
-// presses handed to the program, and the speaker's sound.
+// presses handed to the program; the speaker's sound is web/sound.js's, the screen kept on
+// by web/wake_lock.js.
 'use strict';
 
 const QuafflinPage = (() => {
@@ -29,9 +30,12 @@ const QuafflinPage = (() => {
     exitStatus: null,
     placement: null,
     soundRecord: null,  // an array to collect what the page plays, piece by piece
-    soundRate: () => (Sound.context ? Sound.context.sampleRate : 0),
-    soundState: () => (Sound.context ? Sound.context.state : 'none'),
+    soundRate: () => Sound.Rate(),
+    soundState: () => Sound.State(),
+    wakeAtMs: 0,  // when the program's present wait ends
   };
+  const Sound = QuafflinSound;
+  const ScreenLock = QuafflinWakeLock;
 
   function ShowOverlay(text) {
     overlayText.textContent = text;
@@ -90,7 +94,9 @@ const QuafflinPage = (() => {
     if (page.state !== 'ready') return;
     page.state = 'running';
     overlay.hidden = true;
+    Sound.SetRecording(page.soundRecord !== null);
     Sound.Open();
+    ScreenLock.Hold();
     page.startMs = performance.now();
     const seed = new URLSearchParams(location.search).get('seed');
     page.module.callMain(seed !== null ? ['--seed', seed] : []);
@@ -174,7 +180,6 @@ const QuafflinPage = (() => {
     page.machine = machine;
     page.keyName = keyName;
     page.keyNameSize = keyNameSize;
-    if (page.muted) module._quafflin_web_mute(machine, 1);
     return Sound.context !== null;
   };
   page.canvasWidth = () => screen.width;
@@ -189,93 +194,30 @@ const QuafflinPage = (() => {
     page.exitStatus = status;
     page.machine = 0;
     Sound.Close();
+    ScreenLock.Release();
     const why = page.fatalMessage ? page.fatalMessage + '. ' : '';
     ShowOverlay(why + 'QUAFFLIN has ended. Click or press a key to start again.');
   };
 
-  // The speaker's sound through Web Audio. The program's synthesis renders each piece at
-  // 48 kHz when the browser asks for it (a script processor runs on the program's thread,
-  // which is where the synthesis lives); a context at another rate gets it resampled.
-  const kSynthRate = 48000;
-  const kPieceFrames = 1024;
-  const Sound = {
-    context: null,
-    node: null,
-    resting: false,
-    Open() {
-      const AudioContext = window.AudioContext || window.webkitAudioContext;
-      if (!AudioContext) return;
-      try {
-        try {
-          this.context = new AudioContext({ sampleRate: kSynthRate, latencyHint: 'interactive' });
-        } catch (e) {
-          this.context = new AudioContext();
-        }
-        this.Connect();
-        if (this.context.state === 'suspended') this.context.resume().catch(() => {});
-      } catch (e) {
-        this.context = null;
-        this.node = null;
-      }
-    },
-    // A fresh node each time the sound wakes.
-    Connect() {
-      if (this.node) this.node.disconnect();
-      this.node = this.context.createScriptProcessor(kPieceFrames, 0, 1);
-      this.node.onaudioprocess = (e) => this.Fill(e.outputBuffer.getChannelData(0));
-      this.node.connect(this.context.destination);
-    },
-    Fill(out) {
-      this.FillFromProgram(out);
-      if (page.soundRecord) page.soundRecord.push(Float32Array.from(out));
-    },
-    FillFromProgram(out) {
-      const rate = this.context.sampleRate;
-      const frames = rate === kSynthRate ? out.length : Math.ceil(out.length * kSynthRate / rate) + 1;
-      const at = page.machine ? page.module._quafflin_web_sound(page.machine, frames) : 0;
-      if (!at) {
-        out.fill(0);
-        return;
-      }
-      const samples = page.module.HEAPF32.subarray(at >> 2, (at >> 2) + frames);
-      if (rate === kSynthRate) {
-        out.set(samples);
-        return;
-      }
-      for (let i = 0; i < out.length; ++i) {
-        const x = i * kSynthRate / rate;
-        const j = Math.floor(x);
-        const next = j + 1 < frames ? samples[j + 1] : samples[j];
-        out[i] = samples[j] + (x - j) * (next - samples[j]);
-      }
-    },
-    // While the speaker rests the node is taken out of the graph, so the browser stops
-    // asking the program for silence. The context itself keeps running: Chromium resumes a
-    // context suspended for a few seconds without ever calling its script processor again.
-    Rest() {
-      if (!this.node || this.resting) return;
-      this.resting = true;
-      this.node.disconnect();
-      this.node.onaudioprocess = null;
-      this.node = null;
-    },
-    Wake() {
-      if (!this.context || !this.resting) return;
-      this.resting = false;
-      this.Connect();
-    },
-    SetMuted(muted) {
-      if (page.machine) page.module._quafflin_web_mute(page.machine, muted ? 1 : 0);
-    },
-    Close() {
-      if (this.node) this.node.disconnect();
-      if (this.context) this.context.close().catch(() => {});
-      this.context = null;
-      this.node = null;
-    },
+  page.speakerSchedule = (now, since, hz, changes) => Sound.Schedule(now, since, hz, changes);
+  Sound.onRecord = (samples) => { if (page.soundRecord) page.soundRecord.push(samples); };
+  // In a hidden page the audio thread's ticks end the program's waits, which the browser's
+  // throttled timers would end late.
+  page.sleepUntil = (ms) => {
+    page.wakeAtMs = ms;
+    Sound.WakeAt(ms);
   };
-  page.soundRest = () => Sound.Rest();
-  page.soundWake = () => Sound.Wake();
+  Sound.onTick = () => {
+    if (!page.wake) return;
+    if (performance.now() < page.wakeAtMs - Sound.kEarlyMs) {
+      Sound.WakeAt(page.wakeAtMs);  // the audio thread's tick, some way off yet
+      return;
+    }
+    // The tick comes a little early; the last of it is waited out here, since a tune's waits
+    // must end within the note player's tick of 1.7 ms.
+    while (performance.now() < page.wakeAtMs) { /* under 2 ms */ }
+    page.wake();
+  };
 
   window.Module = {
     noInitialRun: true,

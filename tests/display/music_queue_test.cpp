@@ -1,6 +1,7 @@
 // The note queue and its player on their own, ticked by hand.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "display/note_queue.h"
@@ -120,6 +121,30 @@ TEST(NoteQueueTest, TheRingWrapsWithoutLosingOrder) {
     p.Tick();
     ASSERT_EQ(p.SpeakerHz(), next_out) << "round " << round;
     ++next_out;
+  }
+}
+
+// A machine looks ahead with a copy: the copy, ticked part way into a tune, plays the rest
+// exactly as the original then does, and ticking it leaves the original where it was.
+TEST(NoteQueueTest, ACopyPlaysAheadAsTheOriginalWillAndLeavesItAlone) {
+  NoteQueuePlayer p;
+  for (const NoteEntry& e : {Tone(3, 500), Gap(1), Tone(2, 900), Tone(1, 1200), Gap(2)}) p.TryAdd(e);
+  p.Start();
+  for (int i = 0; i < 3; ++i) p.Tick();
+  const std::unique_ptr<NotePlayer> copy = p.Clone();
+  ASSERT_NE(copy, nullptr);
+  std::vector<Step> ahead;
+  while (copy->Running()) {
+    copy->Tick();
+    ahead.push_back({copy->SpeakerHz(), copy->RemainingTicks(), 0});
+  }
+  EXPECT_TRUE(p.Running());
+  EXPECT_EQ(p.Pending(), 2);
+  const std::vector<Step> played = RunDry(p);
+  ASSERT_EQ(played.size(), ahead.size());
+  for (size_t i = 0; i < played.size(); ++i) {
+    EXPECT_EQ(played[i].hz, ahead[i].hz) << i;
+    EXPECT_EQ(played[i].remaining, ahead[i].remaining) << i;
   }
 }
 

@@ -47,8 +47,8 @@ export async function Serve(roots) {
 }
 
 export class Browser {
-  // `scale` real pixels to the point, as on a HiDPI screen.
-  static async Launch(executable, { width, height, scale = 0 }) {
+  // `scale` real pixels to the point, as on a HiDPI screen; `extraArgs` for Chromium itself.
+  static async Launch(executable, { width, height, scale = 0, extraArgs = [] }) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quafflin-chromium-'));
     const args = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -59,7 +59,7 @@ export class Browser {
     // Chromium's sandbox refuses to run as root; as anyone else it stays on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     if (scale) args.push(`--force-device-scale-factor=${scale}`);
-    args.push('about:blank');
+    args.push(...extraArgs, 'about:blank');
     // In a process group of its own, so that its helpers end with it.
     const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
     const browser = new Browser(child, profile);
@@ -208,6 +208,23 @@ export class Browser {
   async Screenshot(file) {
     const { data } = await this.Send('Page.captureScreenshot', { format: 'png' }, this.session);
     fs.writeFileSync(file, Buffer.from(data, 'base64'));
+  }
+
+  // Hides the page as a tab in the background does (another tab comes to the front), or shows
+  // it again.
+  async Hide() {
+    if (this.cover) return;
+    const { targetId } = await this.Send('Target.createTarget', { url: 'about:blank' });
+    this.cover = targetId;
+  }
+
+  async Show() {
+    if (!this.cover) return;
+    await this.Send('Target.closeTarget', { targetId: this.cover });
+    this.cover = null;
+    const { targetInfos } = await this.Send('Target.getTargets');
+    const target = targetInfos.find((t) => t.type === 'page');
+    if (target) await this.Send('Target.activateTarget', { targetId: target.targetId });
   }
 
   // The browser's processes, for their CPU times in /proc.
