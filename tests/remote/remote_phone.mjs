@@ -9,9 +9,11 @@ import { Browser } from '../web/browser.mjs';
 const [chromium, url, code, work, pause, ...phases] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Waits for `expression` to hold in the page; while the page is still loading (its elements
+// not there yet) it does not hold.
 async function Until(browser, expression, what) {
-  for (let i = 0; i < 200; ++i) {
-    if (await browser.Evaluate(expression)) return;
+  for (let i = 0; i < 400; ++i) {
+    if (await browser.Evaluate(`(() => { try { return !!(${expression}); } catch (e) { return false; } })()`)) return;
     await sleep(50);
   }
   throw new Error(`the phone never showed ${what}`);
