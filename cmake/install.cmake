@@ -88,7 +88,7 @@ include(CPack)
 
 # The package as Debian's tools judge it (skipped, saying why, when they are missing). Once, in
 # the release build.
-if(QUAFFLIN_TESTS AND NOT QUAFFLIN_SANITIZE AND NOT QUAFFLIN_FUZZ)
+if(QUAFFLIN_TESTS AND NOT QUAFFLIN_SANITIZE AND NOT QUAFFLIN_FUZZ AND NOT QUAFFLIN_TSAN)
   add_test(NAME DebianPackagePassesLintianAndTheDesktopValidators
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/product/package_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(DebianPackagePassesLintianAndTheDesktopValidators PROPERTIES
