@@ -10,23 +10,9 @@
 
 namespace {
 
-const char* KeyName(quafflin::RemoteKey key) {
-  using quafflin::RemoteKey;
-  switch (key) {
-    case RemoteKey::kUp: return "up";
-    case RemoteKey::kDown: return "down";
-    case RemoteKey::kLeft: return "left";
-    case RemoteKey::kRight: return "right";
-    case RemoteKey::kEnter: return "enter";
-    case RemoteKey::kEscape: return "esc";
-    case RemoteKey::kAny: return "any";
-  }
-  std::abort();
-}
-
 std::string Text(const quafflin::RemoteMessage& m) {
   using namespace quafflin;
-  if (const auto* k = std::get_if<KeyMessage>(&m)) return std::string("key ") + KeyName(k->key);
+  if (const auto* k = std::get_if<KeyMessage>(&m)) return std::string("key ") + RemoteKeyName(k->key);
   if (const auto* j = std::get_if<JoinMessage>(&m)) return "join " + j->code;
   if (const auto* r = std::get_if<ResumeMessage>(&m)) return "resume " + r->token;
   if (const auto* p = std::get_if<PlayerMessage>(&m)) return "player " + std::to_string(p->player);

@@ -94,17 +94,23 @@ ParsedRemoteMessage ParseRemoteMessage(std::string_view text) {
 }
 
 std::string RemoteKeyText(RemoteKey key) {
-  auto scan = [](int code) { return std::string{'\0', static_cast<char>(code)}; };
   switch (key) {
-    case RemoteKey::kUp: return scan(kScanUp);
-    case RemoteKey::kDown: return scan(kScanDown);
-    case RemoteKey::kLeft: return scan(kScanLeft);
-    case RemoteKey::kRight: return scan(kScanRight);
-    case RemoteKey::kEnter: return "\r";
-    case RemoteKey::kEscape: return "\x1b";
-    case RemoteKey::kAny: return " ";
+    case RemoteKey::kUp: return ScanKeyText(kScanUp);
+    case RemoteKey::kDown: return ScanKeyText(kScanDown);
+    case RemoteKey::kLeft: return ScanKeyText(kScanLeft);
+    case RemoteKey::kRight: return ScanKeyText(kScanRight);
+    case RemoteKey::kEnter: return CharKeyText(kEnterChar);
+    case RemoteKey::kEscape: return CharKeyText(kEscapeChar);
+    case RemoteKey::kAny: return CharKeyText(' ');
   }
-  return " ";
+  return CharKeyText(' ');
+}
+
+const char* RemoteKeyName(RemoteKey key) {
+  for (const KeyName& k : kKeyNames) {
+    if (k.key == key) return k.name.data();
+  }
+  return "any";
 }
 
 const char* RemoteRefusalName(RemoteRefusal refusal) {

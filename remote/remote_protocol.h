@@ -43,6 +43,8 @@ bool IsValidUtf8(std::string_view text);
 
 // The key text a phone's key puts in the type-ahead buffer: the same as the keyboard's.
 std::string RemoteKeyText(RemoteKey key);
+// The key's word in a "key" message ("up", "esc", "any").
+const char* RemoteKeyName(RemoteKey key);
 
 const char* RemoteRefusalName(RemoteRefusal refusal);
 
