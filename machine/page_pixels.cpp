@@ -100,6 +100,35 @@ const RowFunction kColourRow = ChooseRowFunction();
 constexpr auto kColourRow = &ColourRowPlain;
 #endif
 
+// Each of `count` pixels twice, side by side: the enlargement by two across.
+void DoubleRow(const uint32_t* in, int count, uint32_t* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi32(v, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), _mm_unpackhi_epi32(v, v));
+  }
+#endif
+  for (; x < count; ++x) out[2 * x] = out[2 * x + 1] = in[x];
+}
+
+// Whether two page rows differ (the C library's compare goes a byte at a time in WebAssembly).
+bool RowsDiffer(const uint8_t* a, const uint8_t* b, size_t count) {
+#if defined(__wasm__)
+  size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    uint64_t u, v;
+    std::memcpy(&u, a + x, 8);
+    std::memcpy(&v, b + x, 8);
+    if (u != v) return true;
+  }
+  return std::memcmp(a + x, b + x, count - x) != 0;
+#else
+  return std::memcmp(a, b, count) != 0;
+#endif
+}
+
 // `count` pixels of two rows blended byte by byte, `weight` of 256 parts of `b`, as BlendPixels.
 void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, int count, uint32_t* out) {
   int x = 0;
@@ -197,6 +226,10 @@ void PageScaler::ScaleAcross(const uint8_t* page_row, uint32_t* row) {
   }
   ColourRow(page_row, page_w_, last_colours_, line_.data());
   const uint32_t* line = line_.data();
+  if (columns_whole_ && prescale_x_ == 2) {
+    DoubleRow(line, page_w_, row);
+    return;
+  }
   if (columns_whole_) {
     for (int x = 0; x < page_w_; ++x) {
       const uint32_t c = line[x];
@@ -222,13 +255,15 @@ const std::vector<RowSpan>& PageScaler::Draw(const uint8_t* page,
   for (int y = 0; y < page_h_; ++y) {
     const size_t at = static_cast<size_t>(y) * page_w_;
     const bool row_changed =
-        all || std::memcmp(page + at, last_page_.data() + at, static_cast<size_t>(page_w_)) != 0;
+        all || RowsDiffer(page + at, last_page_.data() + at, static_cast<size_t>(page_w_));
     changed_[static_cast<size_t>(y)] = row_changed;
+    // Only the changed rows are kept anew.
+    if (row_changed && !all) std::memcpy(last_page_.data() + at, page + at, static_cast<size_t>(page_w_));
     any = any || row_changed;
   }
   if (!any) return spans_;
   last_colours_ = colours;
-  last_page_.assign(page, page + page_bytes);
+  if (all) last_page_.assign(page, page + page_bytes);
   drawn_ = true;
 
   const size_t row_bytes = static_cast<size_t>(width()) * sizeof(uint32_t);

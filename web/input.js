@@ -3,6 +3,12 @@
 // when a key is let go, so that the program's machine can keep a held key's repeats only while
 // no key waits; and gamepads through the Gamepad API, read once a frame while one is there
 // (nothing runs while none is).
+//
+// A page that listens for gamepads has the browser read every gamepad device sixty times a
+// second, pad or no pad (in Chromium about 3 % of a core, more than the whole page costs at
+// rest). So the page listens all the time only while it waits to be started and while a pad
+// is in use; otherwise it listens one second in five, which finds a pad a player presses
+// within a few seconds (a browser shows a page a pad only once a button is pressed on it).
 'use strict';
 
 const QuafflinInput = (() => {
@@ -29,6 +35,10 @@ const QuafflinInput = (() => {
   // program started (a button that started the page does not reach the program).
   let pads = new Map();
   let polling = false;
+  const kLookMs = 1000;  // listening for a new pad this long
+  const kRestMs = 4000;  // then not, for this long, while no pad is in use
+  let listening = false;
+  let listens = 0;  // how many times listening began, for the page's tests
 
   function KeyNumber(e) {
     const code = e.code || e.key;
@@ -100,18 +110,39 @@ const QuafflinInput = (() => {
     requestAnimationFrame(Poll);
   }
 
+  function Listen(on) {
+    if (on === listening) return;
+    listening = on;
+    if (on) {
+      ++listens;
+      window.addEventListener('gamepadconnected', Watch);
+      window.addEventListener('gamepaddisconnected', Watch);
+    } else {
+      window.removeEventListener('gamepadconnected', Watch);
+      window.removeEventListener('gamepaddisconnected', Watch);
+    }
+  }
+
+  // Listens without a break while the page waits for its start or a pad is there, and in
+  // turns otherwise.
+  function Turn() {
+    const always = page.state !== 'running' || pads.size > 0;
+    Listen(always || !listening);
+    setTimeout(Turn, always || listening ? kLookMs : kRestMs);
+  }
+
   return {
     // page: the page's state (module, machine, state, wake); hooks.press() starts the page.
     Attach(thePage, theHooks) {
       page = thePage;
       hooks = theHooks;
       window.addEventListener('keyup', OnKeyUp, { capture: true });
-      window.addEventListener('gamepadconnected', Watch);
-      window.addEventListener('gamepaddisconnected', Watch);
-      Watch();
+      Turn();
     },
     Key,
-    // For the page's tests: whether the pads are being read.
+    // For the page's tests: whether the pads are being read, and listened for.
     Polling: () => polling,
+    Listening: () => listening,
+    Listens: () => listens,
   };
 })();

@@ -143,6 +143,20 @@ try {
   const polling = await browser.Evaluate('QuafflinInput.Polling()');
   console.log(`pad reads in the second after it was unplugged: ${reads}`);
   if (reads !== 0 || polling) Fail(`the page still reads the gamepads with none connected (${reads} reads)`);
+  // With no pad in use the page listens for one only in turns, a second at a time: a page
+  // that listens has the browser read its gamepad devices all the time.
+  {
+    let on = 0, samples = 0, turns = 0, last = null;
+    for (const t0 = Date.now(); Date.now() - t0 < 10500; await sleep(100)) {
+      const listening = await browser.Evaluate('QuafflinInput.Listening()');
+      ++samples;
+      if (listening) ++on;
+      if (listening && last === false) ++turns;
+      last = listening;
+    }
+    console.log(`with no pad: listening for pads ${(100 * on / samples).toFixed(0)} % of the time, ${turns} turns in 10.5 s`);
+    if (on / samples > 0.35 || turns < 2) Fail(`with no pad the page listens ${(100 * on / samples).toFixed(0)} % of the time in ${turns} turns`);
+  }
 
   // SCREW THE DEALER, three players, at the first guess.
   await browser.Press(Keys.down);
