@@ -16,14 +16,19 @@ void ColourRowPlain(const uint8_t* pixels, int count, const uint32_t* colours, u
 }
 
 #ifdef QUAFFLIN_PAGE_SHUFFLE
+// The 16 colours as four tables of 16 bytes, one for each byte of a pixel.
+void BytePlanes(const uint32_t* colours, uint8_t (&planes)[4][16]) {
+  for (int c = 0; c < 16; ++c) {
+    for (int b = 0; b < 4; ++b) planes[b][c] = static_cast<uint8_t>(colours[c] >> (8 * b));
+  }
+}
+
 // Sixteen pixels at a time: each byte of the 16 colours is a table that one shuffle looks up
 // for sixteen colour numbers at once, and the four bytes are woven back into pixels.
 __attribute__((target("ssse3"))) void ColourRowShuffle(const uint8_t* pixels, int count,
                                                        const uint32_t* colours, uint32_t* out) {
   alignas(16) uint8_t planes[4][16];
-  for (int c = 0; c < 16; ++c) {
-    for (int b = 0; b < 4; ++b) planes[b][c] = static_cast<uint8_t>(colours[c] >> (8 * b));
-  }
+  BytePlanes(colours, planes);
   const __m128i p0 = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[0]));
   const __m128i p1 = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[1]));
   const __m128i p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[2]));
@@ -55,9 +60,7 @@ __attribute__((target("ssse3"))) void ColourRowShuffle(const uint8_t* pixels, in
 __attribute__((target("avx2"))) void ColourRowWide(const uint8_t* pixels, int count,
                                                    const uint32_t* colours, uint32_t* out) {
   alignas(16) uint8_t planes[4][16];
-  for (int c = 0; c < 16; ++c) {
-    for (int b = 0; b < 4; ++b) planes[b][c] = static_cast<uint8_t>(colours[c] >> (8 * b));
-  }
+  BytePlanes(colours, planes);
   const auto* table = reinterpret_cast<const __m128i*>(planes);
   const __m256i p0 = _mm256_broadcastsi128_si256(_mm_load_si128(table));
   const __m256i p1 = _mm256_broadcastsi128_si256(_mm_load_si128(table + 1));

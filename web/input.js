@@ -38,7 +38,6 @@ const QuafflinInput = (() => {
   const kLookMs = 1000;  // listening for a new pad this long
   const kRestMs = 4000;  // then not, for this long, while no pad is in use
   let listening = false;
-  let listens = 0;  // how many times listening began, for the page's tests
 
   function KeyNumber(e) {
     const code = e.code || e.key;
@@ -114,7 +113,6 @@ const QuafflinInput = (() => {
     if (on === listening) return;
     listening = on;
     if (on) {
-      ++listens;
       window.addEventListener('gamepadconnected', Watch);
       window.addEventListener('gamepaddisconnected', Watch);
     } else {
@@ -143,6 +141,5 @@ const QuafflinInput = (() => {
     // For the page's tests: whether the pads are being read, and listened for.
     Polling: () => polling,
     Listening: () => listening,
-    Listens: () => listens,
   };
 })();

@@ -143,6 +143,17 @@ export class Browser {
     await this.Send('Page.navigate', { url }, this.session);
   }
 
+  // Waits until the page's state is `want` ("ready", "running"), looking every 50 ms for 10 s;
+  // throws when it does not come.
+  async WaitForPageState(want) {
+    let state = '';
+    for (let i = 0; i < 200 && state !== want; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      state = await this.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
+    }
+    if (state !== want) throw new Error(`the page did not become ${want} (state "${state}")`);
+  }
+
   // One key pressed and released, as the keyboard would: `key` and `code` as KeyboardEvent
   // has them, `keyCode` the Windows key code; `text` for a key that types.
   async Press({ key, code, keyCode, text, modifiers = 0 }) {
@@ -253,11 +264,11 @@ export class Browser {
   }
 }
 
-// Defines CompareWithShot(url) in the page: the canvas, read at the page's own pixel size, against
-// a shot of the simulated run (and black around the picture); the count of pixels that differ
-// and the first of them.
-export const kCompare = `
-  window.CompareWithShot = async (url) => {
+// Defines ReadShotAndScreen(url) in the page, for the comparisons: the shot's pixels
+// (`wanted`), where the program placed its picture (`p`), the canvas and its pixels read at
+// the page's own pixel size (`screen`, `shown`); or `error` when the sizes do not agree.
+export const kReadShot = `
+  window.ReadShotAndScreen = async (url) => {
     const image = new Image();
     image.src = url;
     await image.decode();
@@ -274,6 +285,17 @@ export const kCompare = `
     }
     const screen = document.getElementById('screen');
     const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    return { wanted, p, screen, shown };
+  };`;
+
+// Defines CompareWithShot(url) in the page: the canvas, read at the page's own pixel size, against
+// a shot of the simulated run (and black around the picture); the count of pixels that differ
+// and the first of them.
+export const kCompare = kReadShot + `
+  window.CompareWithShot = async (url) => {
+    const read = await ReadShotAndScreen(url);
+    if (read.error) return read;
+    const { wanted, p, screen, shown } = read;
     let differ = 0;
     let first = null;
     // Around the picture the screen is black.

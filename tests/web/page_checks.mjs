@@ -1,5 +1,6 @@
 // What the page's touch and layout tests read in the page: its canvas against a shot of the
 // simulated machine at any size, and the boxes of everything drawn over the page.
+import { kReadShot } from './browser.mjs';
 
 // Defines CompareWithShot(url) in the page. On a phone the picture is often less than two
 // screen pixels to the page pixel, so not every page pixel has a screen pixel of its own
@@ -8,24 +9,11 @@
 // picture must lie, channel by channel, between the least and the greatest of those page
 // pixels in the shot (where they agree, it must be their colour exactly), and every screen
 // pixel around the picture must be black.
-export const kCompareAtAnySize = `
+export const kCompareAtAnySize = kReadShot + `
   window.CompareWithShot = async (url) => {
-    const image = new Image();
-    image.src = url;
-    await image.decode();
-    const want = document.createElement('canvas');
-    want.width = image.width;
-    want.height = image.height;
-    const wantContext = want.getContext('2d');
-    wantContext.drawImage(image, 0, 0);
-    const wanted = wantContext.getImageData(0, 0, want.width, want.height).data;
-    const p = QuafflinPage.placement;
-    if (!p || p.width !== image.width || p.height !== image.height) {
-      return { error: 'the page shows ' + (p ? p.width + 'x' + p.height : 'nothing') +
-                      ', the shot is ' + image.width + 'x' + image.height };
-    }
-    const screen = document.getElementById('screen');
-    const shown = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const read = await ReadShotAndScreen(url);
+    if (read.error) return read;
+    const { wanted, p, screen, shown } = read;
     // The reach of the linear scale in page pixels: one enlarged pixel either way.
     const reachX = 1 / p.prescaleX + 1e-6;
     const reachY = 1 / p.prescaleY + 1e-6;

@@ -64,12 +64,7 @@ const browser = await Browser.Launch(chromium, {
 });
 try {
   await browser.Navigate(`${url}/?seed=${kSeed}`);
-  let state = '';
-  for (let i = 0; i < 200 && state !== 'ready'; ++i) {
-    await sleep(50);
-    state = await browser.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
-  }
-  if (state !== 'ready') throw new Error(`the page did not become ready (state "${state}")`);
+  await browser.WaitForPageState('ready');
   // The moments the program tells its audio of a sound (a signal's tune begins as "DRINK!" is
   // printed).
   await browser.Evaluate(`(() => {

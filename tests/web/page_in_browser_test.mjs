@@ -113,12 +113,7 @@ function BrowserCpuSeconds(rootPid) {
 
 async function LoadPage(browser) {
   await browser.Navigate(`${url}/?seed=${kSeed}`);
-  let state = '';
-  for (let i = 0; i < 200 && state !== 'ready'; ++i) {
-    await sleep(50);
-    state = await browser.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
-  }
-  if (state !== 'ready') throw new Error(`the page did not become ready (state "${state}")`);
+  await browser.WaitForPageState('ready');
 }
 
 async function CompareShot(browser, name) {

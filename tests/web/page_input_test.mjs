@@ -95,15 +95,6 @@ async function CompareShot(browser, name) {
   else console.log(`${name}: 0 pixels differ`);
 }
 
-async function WaitForState(browser, want) {
-  let state = '';
-  for (let i = 0; i < 200 && state !== want; ++i) {
-    await sleep(50);
-    state = await browser.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
-  }
-  if (state !== want) throw new Error(`the page did not become ${want} (state "${state}")`);
-}
-
 async function Tap(browser, button) {
   await browser.Evaluate(`TestPad.Set(${button}, true)`);
   await sleep(100);
@@ -121,11 +112,11 @@ const browser = await Browser.Launch(chromium, { width: kWidth, height: kHeight 
 try {
   await browser.BeforeEachPage(kPad);
   await browser.Navigate(`${url}/?seed=${kSeed}`);
-  await WaitForState(browser, 'ready');
+  await browser.WaitForPageState('ready');
   await browser.Evaluate(kCompare);
   // A on the pad starts the page, as a key does; the program does not see it.
   await browser.Evaluate(`TestPad.Set(${A}, true)`);
-  await WaitForState(browser, 'running');
+  await browser.WaitForPageState('running');
   const started = Date.now();
   await sleep(100);
   await browser.Evaluate(`TestPad.Set(${A}, false)`);

@@ -111,12 +111,7 @@ const kOnsets = `() => {
 
 async function LoadPage(browser, url) {
   await browser.Navigate(url);
-  let state = '';
-  for (let i = 0; i < 200 && state !== 'ready'; ++i) {
-    await sleep(50);
-    state = await browser.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
-  }
-  if (state !== 'ready') throw new Error(`the page did not become ready (state "${state}")`);
+  await browser.WaitForPageState('ready');
 }
 
 async function WaitFor(browser, expression, ms) {
