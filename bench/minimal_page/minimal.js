@@ -2,8 +2,9 @@
 // game's animation does, for scripts/web-frame-cost to set beside QUAFFLIN's page: a timer at
 // the given rate, a band of page rows changed each time, those rows enlarged by whole numbers
 // into the canvas's own pixels and put on a desynchronized canvas, nothing else. With `beep`,
-// each key press plays a beep through an audio worklet at the browser's smallest buffer, as
-// the page's sound does, and the audio rests after a second of silence.
+// each key press plays a beep at the browser's smallest buffer, rendered here into a buffer
+// that the output plays, as the page's sound does, and the audio rests after a second of
+// silence.
 //   index.html?presents=18.2&rows=134&beep=1
 'use strict';
 
@@ -51,18 +52,20 @@ const Minimal = (() => {
   }
 
   let audio = null;
-  let node = null;
   let restTimer = 0;
-  async function Beep() {
+  function Beep() {
     if (!beeps) return;
-    if (!audio) {
-      audio = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
-      await audio.audioWorklet.addModule('minimal_worklet.js');
-      node = new AudioWorkletNode(audio, 'minimal-beep', { numberOfInputs: 0, outputChannelCount: [1] });
-      node.connect(audio.destination);
-    }
+    if (!audio) audio = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
     if (audio.state !== 'running') audio.resume();
-    node.port.postMessage({ seconds: 0.1, hz: 880 });
+    // A tenth of a second of a square wave at 880 Hz.
+    const frames = 4800;
+    const buffer = audio.createBuffer(1, frames, 48000);
+    const samples = buffer.getChannelData(0);
+    for (let i = 0; i < frames; ++i) samples[i] = (Math.floor(i * 880 * 2 / 48000) & 1) ? -0.3 : 0.3;
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    source.start();
     clearTimeout(restTimer);
     restTimer = setTimeout(() => audio.suspend(), 1100);
   }
