@@ -46,7 +46,6 @@ const QuafflinSound = (() => {
     context: null,
     node: null,  // the speaker's way to the output, once the sound is open
     generation: 0,
-    seq: 0,
     lag: null,
     resting: false,
     muted: false,
@@ -64,6 +63,8 @@ const QuafflinSound = (() => {
       this.rate = rate;
       this.synth = new SpeakerSynth(rate);
       this.lagFrames = lagMs * rate / 1000;
+      // The timeline and the recent figures are never changed in place, only replaced, so
+      // that the state kept before each quantum may share them.
       this.timeline = [];            // { cycle, hz } not yet played
       this.cycleBase = null;         // cycles are counted from here, to keep the sums small
       this.offset = null;            // frame = (cycle - cycleBase) * rate / kTimerHz + offset
@@ -75,19 +76,19 @@ const QuafflinSound = (() => {
     Frame() { return this.synth.frame; }
 
     Save() {
-      return { synth: this.synth.Save(), lagFrames: this.lagFrames, timeline: this.timeline.slice(),
+      return { synth: this.synth.Save(), lagFrames: this.lagFrames, timeline: this.timeline,
                cycleBase: this.cycleBase, offset: this.offset, playedCycle: this.playedCycle,
-               recent: this.recent.slice() };
+               recent: this.recent };
     }
 
     Load(saved) {
       this.synth.Load(saved.synth);
       this.lagFrames = saved.lagFrames;
-      this.timeline = saved.timeline.slice();
+      this.timeline = saved.timeline;
       this.cycleBase = saved.cycleBase;
       this.offset = saved.offset;
       this.playedCycle = saved.playedCycle;
-      this.recent = saved.recent.slice();
+      this.recent = saved.recent;
     }
 
     // Whether nothing sounds, nothing is to come and nothing of an edge is left to fade: the
@@ -109,11 +110,12 @@ const QuafflinSound = (() => {
       if (this.cycleBase === null) this.cycleBase = now;
       // The frame being rendered as the post arrives against the clock's cycle as it was
       // posted; the least of the last few is the truest (the others waited longer on the way).
+      this.recent = this.recent.slice(this.recent.length >= 16 ? 1 : 0);
       this.recent.push(this.synth.frame - this.FramesOf(now));
-      if (this.recent.length > 16) this.recent.shift();
       if (this.offset === null) this.offset = this.Target();
-      this.timeline = [{ cycle: since, hz }];
-      for (let i = 0; i + 1 < changes.length; i += 2) this.timeline.push({ cycle: changes[i], hz: changes[i + 1] });
+      const timeline = [{ cycle: since, hz }];
+      for (let i = 0; i + 1 < changes.length; i += 2) timeline.push({ cycle: changes[i], hz: changes[i + 1] });
+      this.timeline = timeline;
     }
 
     // Placed again only while silent, so that no note is stretched or cut short: at the lag,
@@ -148,11 +150,11 @@ const QuafflinSound = (() => {
       if (!synth.Sounding() && expected && expected !== synth.hz) {
         // A sound that should have begun already (it could not be announced ahead): it
         // starts now, whole.
-        this.timeline.splice(0, run);
+        this.timeline = this.timeline.slice(run);
         this.offset = synth.frame - this.FramesOf(this.timeline[0].cycle);
         this.playedCycle = this.timeline[0].cycle;
       } else {
-        if (passed > 0) this.timeline.splice(0, passed);
+        if (passed > 0) this.timeline = this.timeline.slice(passed);
         if (expected !== null && expected !== synth.hz) synth.SetSpeaker(synth.frame, expected);
         if (!synth.Sounding() && this.timeline.length > 0) this.Replace();
       }
@@ -160,7 +162,7 @@ const QuafflinSound = (() => {
       changes.length = 0;
       for (const c of this.timeline) changes.push({ frame: this.FramesOf(c.cycle) + this.offset, hz: c.hz });
       const played = synth.Render(out, changes);
-      if (played > 0) this.timeline.splice(0, played);
+      if (played > 0) this.timeline = this.timeline.slice(played);
       if (this.offset !== null) {
         this.playedCycle = Math.max(this.playedCycle,
                                     this.cycleBase + (synth.frame - this.offset) * kTimerHz / this.rate);
@@ -180,8 +182,10 @@ const QuafflinSound = (() => {
   let record = null;
   let recordAt = 0;
   let recordFrame = 0;
+  let spokeAt = 0;   // the output's frame when the program last said what the speaker plays
   let feedTimer = 0;
   let restTimer = 0;
+  let restFrom = null;  // the frame the rest timer counts from
   let tickSource = null;
 
   // The output's present frame: the next quantum it renders.
@@ -222,47 +226,56 @@ const QuafflinSound = (() => {
     }
   }
 
-  // What the output has played is final: recorded, and let go of.
-  function Settle(frame) {
+  // The quanta before `frame` have been played: recorded, and let go of.
+  function Drop(frame) {
     let done = 0;
     for (; done < ahead.length && ahead[done].frame + kQuantum <= frame; ++done) {
       Record(ahead[done].samples, ahead[done].frame);
     }
     if (done > 0) ahead.splice(0, done);
+  }
+
+  // What the output has played up to `frame` is final.
+  function Settle(frame) {
+    Drop(frame);
     sources = sources.filter((s) => s.end > frame);
-    if (rendered < frame) {
-      // The page's thread came back late: what it did not render in time is gone, but the
-      // feed goes through it all the same, and silence costs it nothing.
-      while (rendered < frame) {
-        if (feed.Quiet() && !sound.recording) {
-          feed.synth.frame = frame;
-          feed.playedCycle = feed.offset === null ? feed.playedCycle
-            : Math.max(feed.playedCycle, feed.cycleBase + (frame - feed.offset) * kTimerHz / feed.rate);
-          rendered = frame;
-          break;
+    // Should the page's thread come back late, what it did not render in time is gone, but
+    // the feed goes through it all the same; silence it passes at once, unless recording.
+    while (rendered < frame) {
+      if (feed.Quiet() && !sound.recording) {
+        feed.synth.frame = frame;
+        if (feed.offset !== null) {
+          feed.playedCycle = Math.max(feed.playedCycle,
+                                      feed.cycleBase + (frame - feed.offset) * kTimerHz / feed.rate);
         }
-        RenderTo(Math.min(frame, rendered + 64 * kQuantum));
-        Settle(frame);
+        rendered = frame;
+        break;
       }
+      RenderTo(Math.min(frame, rendered + 64 * kQuantum));
+      Drop(frame);
     }
   }
 
-  // One buffer for the quanta [from, to) of `ahead`, unless they are all silent.
-  function Hand(from, to) {
+  // Buffers for the quanta [from, to) of `ahead`, but for the silence at either end, each at
+  // most `piece` frames long: the end of each brings the page's thread back to render on.
+  function Hand(from, to, piece) {
     while (from < to && !ahead[from].loud) ++from;
     while (to > from && !ahead[to - 1].loud) --to;
-    if (from >= to) return;
-    const buffer = context.createBuffer(1, (to - from) * kQuantum, context.sampleRate);
-    const data = buffer.getChannelData(0);
-    for (let i = from; i < to; ++i) data.set(ahead[i].samples, (i - from) * kQuantum);
-    const node = context.createBufferSource();
-    node.buffer = buffer;
-    node.connect(output);
-    const start = ahead[from].frame;
-    const generation = sound.generation;
-    node.onended = () => { if (generation === sound.generation) Feed(null); };
-    node.start(start / context.sampleRate);
-    sources.push({ node, start, end: start + (to - from) * kQuantum });
+    const quanta = Math.max(1, Math.floor(piece / kQuantum));
+    for (let first = from; first < to; first += quanta) {
+      const last = Math.min(to, first + quanta);
+      const buffer = context.createBuffer(1, (last - first) * kQuantum, context.sampleRate);
+      const data = buffer.getChannelData(0);
+      for (let i = first; i < last; ++i) data.set(ahead[i].samples, (i - first) * kQuantum);
+      const node = context.createBufferSource();
+      node.buffer = buffer;
+      node.connect(output);
+      const start = ahead[first].frame;
+      const generation = sound.generation;
+      node.onended = () => { if (generation === sound.generation) Feed(null); };
+      node.start(start / context.sampleRate);
+      sources.push({ node, start, end: start + (last - first) * kQuantum });
+    }
   }
 
   // Takes back what the output has not played from `frame` on.
@@ -304,14 +317,14 @@ const QuafflinSound = (() => {
       while (same < old.length && same < ahead.length && Same(old[same].samples, ahead[same].samples)) ++same;
       if (same < old.length) {
         Withdraw(ahead[same].frame);
-        Hand(same, ahead.length);
+        Hand(same, ahead.length, aheadFrames / 4);
       } else {
-        Hand(old.length, ahead.length);
+        Hand(old.length, ahead.length, aheadFrames / 4);
       }
-    } else if (rendered < now + aheadFrames / 2 && !(feed.Quiet() && ahead.every((q) => !q.loud))) {
+    } else if (rendered < now + aheadFrames / 2 && !feed.Quiet()) {
       const first = ahead.length;
       RenderTo(now + aheadFrames);
-      Hand(first, ahead.length);
+      Hand(first, ahead.length, aheadFrames / 4);
     }
     Keep(now, aheadFrames);
   }
@@ -322,25 +335,28 @@ const QuafflinSound = (() => {
   }
 
   // While sound is to come, the page's thread comes back to render on (and while recording,
-  // to record the silence too); once all is silent, the audio rests a second later, unless the
-  // page is hidden or the program spoke since.
+  // to record the silence too); once all is silent, the audio rests a second after the last
+  // sound or word of the program, unless the page is hidden. A timer already set for the same
+  // is left as it is.
   function Keep(now, aheadFrames) {
-    clearTimeout(feedTimer);
-    clearTimeout(restTimer);
-    feedTimer = restTimer = 0;
     const generation = sound.generation;
-    const quiet = feed.Quiet() && ahead.every((q) => !q.loud);
-    if (!quiet || sound.recording) {
-      const ms = quiet ? 100 : Math.max(10, ((rendered - now - aheadFrames / 2) / context.sampleRate) * 1000);
-      feedTimer = setTimeout(() => { if (generation === sound.generation) Feed(null); }, ms);
-      if (!quiet) return;
+    const more = !feed.Quiet();
+    if ((more || sound.recording) && !feedTimer) {
+      const ms = more ? Math.max(10, ((rendered - now - aheadFrames / 2) / context.sampleRate) * 1000) : 100;
+      feedTimer = setTimeout(() => {
+        feedTimer = 0;
+        if (generation === sound.generation) Feed(null);
+      }, ms);
     }
-    if (sound.hidden || sound.resting) return;
-    const seq = sound.seq;
-    const ms = Math.max(0, ((loudUntil - now) / context.sampleRate) * 1000 + kRestMs);
+    const from = more || sound.hidden || sound.resting ? null : Math.max(loudUntil, spokeAt);
+    if (from === restFrom) return;
+    clearTimeout(restTimer);
+    restFrom = from;
+    if (from === null) return;
     restTimer = setTimeout(() => {
-      if (generation === sound.generation && seq === sound.seq && !sound.hidden) Rest();
-    }, ms);
+      restFrom = null;
+      if (generation === sound.generation && !sound.hidden && feed.Quiet()) Rest();
+    }, Math.max(0, ((from - now) / context.sampleRate) * 1000 + kRestMs));
   }
 
   // Starts the context; called on the player's click or key, which the browser asks for
@@ -373,7 +389,10 @@ const QuafflinSound = (() => {
     ahead = [];
     sources = [];
     record = null;
+    feedTimer = restTimer = 0;
+    restFrom = null;
     rendered = OutputFrame();
+    loudUntil = spokeAt = rendered;
     feed.synth.frame = rendered;
     if (sound.hidden) Ticks();
     if (context.state === 'suspended') context.resume().catch(() => {});
@@ -425,13 +444,13 @@ const QuafflinSound = (() => {
   // `since`, then the `changes` ([cycle, hz, cycle, hz, ...]) unless it is told otherwise.
   sound.Schedule = (now, since, hz, changes) => {
     if (!context) return;
-    ++sound.seq;
     if (sound.resting) Resume();
     // The browser may learn its output's latency only once the output runs.
     const lag = Lag();
     const newLag = lag !== sound.lag;
     sound.lag = lag;
     Feed((f) => {
+      spokeAt = f.Frame();
       if (newLag) f.lagFrames = lag * f.rate / 1000;
       f.Schedule(now, since, hz, changes);
     });
@@ -489,6 +508,8 @@ const QuafflinSound = (() => {
     ++sound.generation;
     clearTimeout(feedTimer);
     clearTimeout(restTimer);
+    feedTimer = restTimer = 0;
+    restFrom = null;
     const closing = context;
     for (const s of sources) {
       s.node.onended = null;
