@@ -271,7 +271,12 @@ const std::vector<RowSpan>& PageScaler::Draw(const uint8_t* page,
 
   const size_t row_bytes = static_cast<size_t>(width()) * sizeof(uint32_t);
   int have_a = -1, have_b = -1;  // the page rows in across_a_ and across_b_
-  auto across = [&](int y, std::vector<uint32_t>& buffer, int& have) {
+  // The output row last drawn straight from a page row, and which page row: the rows after it
+  // that show the same page row are copies of it.
+  const uint32_t* written = nullptr;
+  int written_y = -1;
+  auto across = [&](int y, std::vector<uint32_t>& buffer, int& have) -> const uint32_t* {
+    if (written_y == y) return written;
     if (have != y) {
       ScaleAcross(page + static_cast<size_t>(y) * page_w_, buffer.data());
       have = y;
@@ -287,10 +292,18 @@ const std::vector<RowSpan>& PageScaler::Draw(const uint8_t* page,
       std::swap(across_a_, across_b_);
       std::swap(have_a, have_b);
     }
-    const uint32_t* a = across(tap.first, across_a_, have_a);
     if (tap.weight == 0) {
-      std::memcpy(dest, a, row_bytes);
+      if (written_y == tap.first) {
+        std::memcpy(dest, written, row_bytes);
+      } else if (have_a == tap.first) {
+        std::memcpy(dest, across_a_.data(), row_bytes);
+      } else {
+        ScaleAcross(page + static_cast<size_t>(tap.first) * page_w_, dest);
+      }
+      written = dest;
+      written_y = tap.first;
     } else {
+      const uint32_t* a = across(tap.first, across_a_, have_a);
       const uint32_t* b = across(tap.second, across_b_, have_b);
       BlendRow(a, b, tap.weight, width(), dest);
     }

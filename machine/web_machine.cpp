@@ -36,8 +36,8 @@ EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
 
 // What the speaker plays as the clock reaches `now`: `hz` (0: silent), set at the cycle
 // `since`, then `count` changes (cycle, frequency) as the note player will make them unless the
-// program changes its queue. The page's audio thread renders it (web/sound.js), replacing what
-// it had been told.
+// program changes its queue. The page renders it ahead of its audio output (web/sound.js),
+// replacing what it had been told.
 EM_JS(void, WebSpeakerSchedule, (double now, double since, int hz, const double* changes, int count), {
   QuafflinPage.speakerSchedule(now, since, hz, HEAPF64.slice(changes >> 3, (changes >> 3) + 2 * count));
 });

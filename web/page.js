@@ -201,7 +201,7 @@ const QuafflinPage = (() => {
 
   page.speakerSchedule = (now, since, hz, changes) => Sound.Schedule(now, since, hz, changes);
   Sound.onRecord = (samples) => { if (page.soundRecord) page.soundRecord.push(samples); };
-  // In a hidden page the audio thread's ticks end the program's waits, which the browser's
+  // In a hidden page the audio output's ticks end the program's waits, which the browser's
   // throttled timers would end late.
   page.sleepUntil = (ms) => {
     page.wakeAtMs = ms;
@@ -210,7 +210,7 @@ const QuafflinPage = (() => {
   Sound.onTick = () => {
     if (!page.wake) return;
     if (performance.now() < page.wakeAtMs - Sound.kEarlyMs) {
-      Sound.WakeAt(page.wakeAtMs);  // the audio thread's tick, some way off yet
+      Sound.WakeAt(page.wakeAtMs);  // the audio output's tick, some way off yet
       return;
     }
     // The tick comes a little early; the last of it is waited out here, since a tune's waits
