@@ -163,10 +163,19 @@ const QuafflinSound = (() => {
       for (const c of this.timeline) changes.push({ frame: this.FramesOf(c.cycle) + this.offset, hz: c.hz });
       const played = synth.Render(out, changes);
       if (played > 0) this.timeline = this.timeline.slice(played);
-      if (this.offset !== null) {
-        this.playedCycle = Math.max(this.playedCycle,
-                                    this.cycleBase + (synth.frame - this.offset) * kTimerHz / this.rate);
-      }
+      this.MarkPlayed();
+    }
+
+    // Passes silence to `frame` without rendering it (only when Quiet()).
+    SkipTo(frame) {
+      this.synth.frame = frame;
+      this.MarkPlayed();
+    }
+
+    MarkPlayed() {
+      if (this.offset === null) return;
+      this.playedCycle = Math.max(this.playedCycle,
+                                  this.cycleBase + (this.synth.frame - this.offset) * kTimerHz / this.rate);
     }
   }
 
@@ -243,11 +252,7 @@ const QuafflinSound = (() => {
     // the feed goes through it all the same; silence it passes at once, unless recording.
     while (rendered < frame) {
       if (feed.Quiet() && !sound.recording) {
-        feed.synth.frame = frame;
-        if (feed.offset !== null) {
-          feed.playedCycle = Math.max(feed.playedCycle,
-                                      feed.cycleBase + (frame - feed.offset) * kTimerHz / feed.rate);
-        }
+        feed.SkipTo(frame);
         rendered = frame;
         break;
       }
@@ -256,12 +261,19 @@ const QuafflinSound = (() => {
     }
   }
 
+  // How far ahead of the output the rendering reaches, in frames.
+  function AheadFrames() {
+    const ms = sound.hidden ? kHiddenAheadMs : kAheadMs;
+    return Math.ceil(ms * context.sampleRate / 1000 / kQuantum) * kQuantum;
+  }
+
   // Buffers for the quanta [from, to) of `ahead`, but for the silence at either end, each at
-  // most `piece` frames long: the end of each brings the page's thread back to render on.
-  function Hand(from, to, piece) {
+  // most a quarter of the look-ahead long: the end of each brings the page's thread back to
+  // render on.
+  function Hand(from, to) {
     while (from < to && !ahead[from].loud) ++from;
     while (to > from && !ahead[to - 1].loud) --to;
-    const quanta = Math.max(1, Math.floor(piece / kQuantum));
+    const quanta = Math.max(1, Math.floor(AheadFrames() / 4 / kQuantum));
     for (let first = from; first < to; first += quanta) {
       const last = Math.min(to, first + quanta);
       const buffer = context.createBuffer(1, (last - first) * kQuantum, context.sampleRate);
@@ -302,7 +314,7 @@ const QuafflinSound = (() => {
     if (!context || !feed) return;
     const now = OutputFrame();
     Settle(now);
-    const aheadFrames = Math.ceil((sound.hidden ? kHiddenAheadMs : kAheadMs) * context.sampleRate / 1000 / kQuantum) * kQuantum;
+    const aheadFrames = AheadFrames();
     if (change) {
       // Back to the present frame, the change heard there, and on again; the quanta that come
       // out as before keep their buffers.
@@ -315,16 +327,12 @@ const QuafflinSound = (() => {
       RenderTo(Math.max(from + aheadFrames, old.length > 0 ? old[old.length - 1].frame + kQuantum : 0));
       let same = 0;
       while (same < old.length && same < ahead.length && Same(old[same].samples, ahead[same].samples)) ++same;
-      if (same < old.length) {
-        Withdraw(ahead[same].frame);
-        Hand(same, ahead.length, aheadFrames / 4);
-      } else {
-        Hand(old.length, ahead.length, aheadFrames / 4);
-      }
+      if (same < old.length) Withdraw(ahead[same].frame);
+      Hand(same, ahead.length);
     } else if (rendered < now + aheadFrames / 2 && !feed.Quiet()) {
       const first = ahead.length;
       RenderTo(now + aheadFrames);
-      Hand(first, ahead.length, aheadFrames / 4);
+      Hand(first, ahead.length);
     }
     Keep(now, aheadFrames);
   }

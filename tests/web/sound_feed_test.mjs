@@ -24,7 +24,7 @@ const kRate = 48000;
 const kQuantum = 128;
 const kBurst = 4;  // quanta the output renders at a time
 const kTimerHz = 1193182;
-const kLagFrames = (10 - 32) * kRate / 1000 + 0;  // the page's trail less the output's latency
+const kLagFrames = (10 - 32) * kRate / 1000;  // the page's trail less the output's latency
 let failures = 0;
 function Fail(message) {
   console.log('FAIL: ' + message);
@@ -41,6 +41,7 @@ class FakeOutput {
     this.played = [];
     this.state = 'running';
     this.holdTimers = false;
+    this.restedAt = undefined;  // the first frame the output stood still at
   }
 
   Now() { return (this.frame / kRate) * 1000; }
@@ -65,7 +66,7 @@ class FakeOutput {
         return { length: frames, getChannelData: () => data };
       }
       createBufferSource() {
-        const source = { buffer: null, startFrame: null, stopFrame: Infinity, connected: false, ended: false, onended: null,
+        const source = { buffer: null, startFrame: null, stopFrame: Infinity, connected: false, begun: false, ended: false, onended: null,
                          connect() { this.connected = true; },
                          disconnect() { this.connected = false; },
                          start(when = 0) { this.startFrame = Math.round(when * kRate); },
@@ -92,7 +93,7 @@ class FakeOutput {
       const mix = new Float32Array(kQuantum);
       for (const s of this.sources) {
         if (!s.connected || s.startFrame === null || s.ended) continue;
-        if (s.startFrame < this.frame && s.begun === undefined) s.startFrame = this.frame;  // late: at once
+        if (s.startFrame < this.frame && !s.begun) s.startFrame = this.frame;  // late: at once
         s.begun = true;
         const data = s.buffer.getChannelData(0);
         for (let i = 0; i < kQuantum; ++i) {
