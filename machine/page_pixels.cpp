@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+// QUAFFLIN_PAGE_PLAIN builds the paths WebAssembly takes, so that they are tested natively too.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(QUAFFLIN_PAGE_PLAIN)
 #include <immintrin.h>
 #define QUAFFLIN_PAGE_SHUFFLE 1
+#if defined(__SSE2__)
+#define QUAFFLIN_PAGE_SSE2 1
+#endif
 #endif
 
 namespace quafflin {
@@ -103,10 +107,19 @@ const RowFunction kColourRow = ChooseRowFunction();
 constexpr auto kColourRow = &ColourRowPlain;
 #endif
 
+// Each of `count` page pixels in its colour twice, side by side, in one pass: a pixel pair is
+// one 64-bit store (WebAssembly has no shuffle to look the colours up with).
+[[maybe_unused]] void ColourDoubledRow(const uint8_t* pixels, int count, const uint32_t* colours,
+                                       uint32_t* out) {
+  uint64_t pairs[16];
+  for (int c = 0; c < 16; ++c) pairs[c] = colours[c] * uint64_t{0x100000001};
+  for (int x = 0; x < count; ++x) std::memcpy(out + 2 * x, &pairs[pixels[x] & 15], sizeof pairs[0]);
+}
+
 // Each of `count` pixels twice, side by side: the enlargement by two across.
 void DoubleRow(const uint32_t* in, int count, uint32_t* out) {
   int x = 0;
-#if defined(__SSE2__)
+#if defined(QUAFFLIN_PAGE_SSE2)
   for (; x + 4 <= count; x += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi32(v, v));
@@ -118,7 +131,7 @@ void DoubleRow(const uint32_t* in, int count, uint32_t* out) {
 
 // Whether two page rows differ (the C library's compare goes a byte at a time in WebAssembly).
 bool RowsDiffer(const uint8_t* a, const uint8_t* b, size_t count) {
-#if defined(__wasm__)
+#if defined(__wasm__) || defined(QUAFFLIN_PAGE_PLAIN)
   size_t x = 0;
   for (; x + 8 <= count; x += 8) {
     uint64_t u, v;
@@ -135,7 +148,7 @@ bool RowsDiffer(const uint8_t* a, const uint8_t* b, size_t count) {
 // `count` pixels of two rows blended byte by byte, `weight` of 256 parts of `b`, as BlendPixels.
 void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, int count, uint32_t* out) {
   int x = 0;
-#if defined(__SSE2__)
+#if defined(QUAFFLIN_PAGE_SSE2)
   // Four pixels at a time in 16-bit lanes: every product and sum fits, as in BlendPixels.
   const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
   const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
@@ -227,6 +240,12 @@ void PageScaler::ScaleAcross(const uint8_t* page_row, uint32_t* row) {
     ColourRow(page_row, page_w_, last_colours_, row);
     return;
   }
+#ifndef QUAFFLIN_PAGE_SHUFFLE
+  if (columns_whole_ && prescale_x_ == 2) {
+    ColourDoubledRow(page_row, page_w_, last_colours_.data(), row);
+    return;
+  }
+#endif
   ColourRow(page_row, page_w_, last_colours_, line_.data());
   const uint32_t* line = line_.data();
   if (columns_whole_ && prescale_x_ == 2) {

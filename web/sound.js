@@ -168,7 +168,7 @@ const QuafflinSound = (() => {
 
     // Passes silence to `frame` without rendering it (only when Quiet()).
     SkipTo(frame) {
-      this.synth.frame = frame;
+      this.synth.Pass(frame);
       this.MarkPlayed();
     }
 
@@ -221,9 +221,11 @@ const QuafflinSound = (() => {
     }
   }
 
-  // Renders the quanta up to `end` (they are played as they come) and keeps them.
+  // Renders the quanta up to `end` (they are played as they come) and keeps them; silence
+  // from where the feed falls quiet on is left to pass as it is played (unless recording).
   function RenderTo(end) {
     while (rendered < end) {
+      if (!sound.recording && feed.Quiet()) return;
       const before = feed.Save();
       const samples = new Float32Array(kQuantum);
       feed.Render(samples);
@@ -327,7 +329,7 @@ const QuafflinSound = (() => {
       RenderTo(Math.max(from + aheadFrames, old.length > 0 ? old[old.length - 1].frame + kQuantum : 0));
       let same = 0;
       while (same < old.length && same < ahead.length && Same(old[same].samples, ahead[same].samples)) ++same;
-      if (same < old.length) Withdraw(ahead[same].frame);
+      if (same < old.length) Withdraw(same < ahead.length ? ahead[same].frame : rendered);
       Hand(same, ahead.length);
     } else if (rendered < now + aheadFrames / 2 && !feed.Quiet()) {
       const first = ahead.length;

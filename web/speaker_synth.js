@@ -93,6 +93,17 @@ const QuafflinSpeakerSynth = (() => {
       this.ring = saved.ring.slice();
     }
 
+    // Silence to `frame` without rendering it (only while silent and nothing rings): the mute's
+    // fade goes on through it as it would through rendered frames.
+    Pass(frame) {
+      const target = this.muted ? 0 : 1;
+      for (; this.frame < frame && this.gain !== target; ++this.frame) {
+        if (this.gain < target) this.gain = Math.min(target, this.gain + 1 / 480);
+        else this.gain = Math.max(target, this.gain - 1 / 480);
+      }
+      this.frame = Math.max(this.frame, frame);
+    }
+
     AddStep(at, size) {
       this.level = Math.fround(this.level + size);
       const first = Math.max(Math.ceil(at), this.frame);

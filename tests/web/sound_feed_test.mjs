@@ -9,7 +9,11 @@
 // - a key's beep nobody could announce: it starts at the output's present frame, whole;
 // - a note cut short while it sounds, and the mute pressed in the middle of a note;
 // - the page's thread coming back only at the ends of the buffers (its timers held back);
+// - a note announced ahead and taken back before it starts;
+// - the mute pressed in the silence just before a beep;
 // - the page's audio at rest after a second of silence, and awake again at the next sound.
+// Each is played again without recording, where the sound passes silence instead of rendering
+// it: the output must play the same to the frame.
 //   node sound_feed_test.mjs WEB_DIR
 import fs from 'node:fs';
 import path from 'node:path';
@@ -155,14 +159,15 @@ const kCycleBase = 5e9;
 const CycleAt = (frame) => Math.round(kCycleBase + frame * kTimerHz / kRate);
 
 // Runs `script` ({ at: output frame, post: (sound, cycleNow) => ... }) against the output for
-// `frames`, recording; returns the output and what the sound recorded, frame by frame.
-function Run(script, frames, { holdTimers = false } = {}) {
+// `frames`, recording unless told otherwise; returns the output and what the sound recorded,
+// frame by frame.
+function Run(script, frames, { holdTimers = false, recording = true } = {}) {
   const output = new FakeOutput();
   output.holdTimers = holdTimers;
   const sound = Load(output);
   const recorded = [];
   sound.onRecord = (samples, m) => recorded.push({ frame: m.frame, samples: Float32Array.from(samples) });
-  sound.SetRecording(true);
+  sound.SetRecording(recording);
   sound.Open();
   const steps = script.slice().sort((a, b) => a.at - b.at);
   while (output.frame < frames) {
@@ -206,7 +211,9 @@ function Sounds(samples) {
   return runs;
 }
 
-function CheckPlayedAsRecorded(name, run) {
+// What the output played equals what the sound recorded; and played again without recording,
+// where the sound renders no silence and passes it instead, it plays the same to the frame.
+function CheckPlayedAsRecorded(name, run, script, frames, options = {}) {
   const played = run.output.Played(0, run.end);
   let first = -1;
   for (let i = 0; i < run.end; ++i) {
@@ -214,6 +221,12 @@ function CheckPlayedAsRecorded(name, run) {
   }
   if (run.end === 0) Fail(`${name}: nothing was recorded`);
   else if (first >= 0) Fail(`${name}: the output played ${played[first]} at frame ${first}, the sound recorded ${run.heard[first]}`);
+  const ranAt = script.map((step) => step.ranAt);
+  const unrecorded = Run(script, frames, { ...options, recording: false });
+  const a = run.output.Played(0, frames), b = unrecorded.output.Played(0, frames);
+  const differ = a.findIndex((v, i) => v !== b[i]);
+  if (differ >= 0) Fail(`${name}: unrecorded, the output played ${b[differ]} at frame ${differ}, not ${a[differ]} as when recording`);
+  script.forEach((step, i) => { step.ranAt = ranAt[i]; });
 }
 
 const kCyclesPerMs = kTimerHz / 1000;
@@ -248,7 +261,7 @@ for (let ms = 100; ms < 900; ms += 55) {
 
 {
   const run = Run(tuneScript, Ms(3000));
-  CheckPlayedAsRecorded('a tune posted again at every tick', run);
+  CheckPlayedAsRecorded('a tune posted again at every tick', run, tuneScript, Ms(3000));
   const sounds = Sounds(run.heard);
   const wanted = kNotes.map(([on, off]) => [Ms(on) + kLagFrames, Ms(off) + kLagFrames]);
   // Each note's edges are band-limited steps: heard from about half the kernel after its
@@ -266,7 +279,7 @@ for (let ms = 100; ms < 900; ms += 55) {
   const key = { at: Ms(500), post: (sound, now) => sound.Schedule(now, now, 1000, [now + 80 * kCyclesPerMs, 0]) };
   const run = Run([key], Ms(2000));
   const at = key.ranAt;
-  CheckPlayedAsRecorded('a key\'s beep', run);
+  CheckPlayedAsRecorded('a key\'s beep', run, [key], Ms(2000));
   const sounds = Sounds(run.heard);
   if (sounds.length !== 1 || sounds[0][0] < at || sounds[0][0] > at + kQuantum + 64 || Math.abs(sounds[0][1] - sounds[0][0] - Ms(80)) > kRing) {
     Fail(`the beep posted at frame ${at} was heard at ${JSON.stringify(sounds)}, not at once and 80 ms long`);
@@ -283,25 +296,49 @@ for (let ms = 100; ms < 900; ms += 55) {
   ];
   const run = Run(script, Ms(1500));
   const cut = script[3].ranAt;
-  CheckPlayedAsRecorded('a note cut short, muted on the way', run);
+  const unmuted = script[2].ranAt;
+  CheckPlayedAsRecorded('a note cut short, muted on the way', run, script, Ms(1500));
   const sounds = Sounds(run.heard);
   const last = sounds.length > 0 ? sounds[sounds.length - 1][1] : 0;
   if (sounds.length === 0 || last < cut || last > cut + kQuantum + 64) {
     Fail(`the note cut at frame ${cut} was heard until ${last}`);
   }
-  const muted = run.heard.subarray(script[2].ranAt - Ms(5), script[2].ranAt);
+  const muted = run.heard.subarray(unmuted - Ms(5), unmuted);
   if (muted.some((v) => v !== 0)) Fail('the note was heard while muted');
 }
 
 {
   // The page's timers held back: the ends of the buffers alone bring its thread back.
-  const run = Run([{ at: Ms(100), post: (sound, now) => sound.Schedule(now, now, 700, [now + 1500 * kCyclesPerMs, 0]) }],
-                  Ms(2500), { holdTimers: true });
-  CheckPlayedAsRecorded('a long note with the page\'s timers held back', run);
+  const script = [{ at: Ms(100), post: (sound, now) => sound.Schedule(now, now, 700, [now + 1500 * kCyclesPerMs, 0]) }];
+  const run = Run(script, Ms(2500), { holdTimers: true });
+  CheckPlayedAsRecorded('a long note with the page\'s timers held back', run, script, Ms(2500), { holdTimers: true });
   const sounds = Sounds(run.output.Played(0, Ms(2500)));
   if (sounds.length !== 1 || Math.abs(sounds[0][1] - sounds[0][0] - Ms(1500)) > kRing) {
     Fail(`with its timers held back the page played ${JSON.stringify(sounds)}, not one note of 1.5 s`);
   }
+}
+
+{
+  // A note announced 150 ms ahead, which the program takes back before it starts: nothing is
+  // heard, though its buffer was handed already.
+  const script = [
+    { at: Ms(100), post: (sound, now) => sound.Schedule(now, now, 0, [now + 150 * kCyclesPerMs, 600, now + 250 * kCyclesPerMs, 0]) },
+    { at: Ms(150), post: (sound, now) => sound.Schedule(now, now, 0, []) },
+  ];
+  const run = Run(script, Ms(1000));
+  CheckPlayedAsRecorded('a note taken back before it starts', run, script, Ms(1000));
+  if (run.output.Played(0, Ms(1000)).some((v) => v !== 0)) Fail('the note taken back was heard');
+}
+
+{
+  // Muted in the silence after a beep, the next beep at the output's next burst: the mute's
+  // fade has gone through the silence between, rendered or passed, and that beep is silent.
+  const beep = (ms) => ({ at: Ms(ms), post: (sound, now) => sound.Schedule(now, now, 1000, [now + 30 * kCyclesPerMs, 0]) });
+  const script = [beep(100), { at: Ms(400), post: (sound) => sound.SetMuted(true) }, beep(410)];
+  const run = Run(script, Ms(1000));
+  if (script[2].ranAt <= script[1].ranAt) Fail('the second beep was posted with the mute, not after it');
+  CheckPlayedAsRecorded('a beep just after the mute, in silence', run, script, Ms(1000));
+  if (run.heard.subarray(script[2].ranAt, script[2].ranAt + Ms(60)).some((v) => v !== 0)) Fail('the beep after the mute was heard');
 }
 
 if (failures === 0) console.log('PASS');
