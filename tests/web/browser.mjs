@@ -67,6 +67,7 @@ export class Browser {
     const target = targetInfos.find((t) => t.type === 'page');
     const { sessionId } = await browser.Send('Target.attachToTarget', { targetId: target.targetId, flatten: true });
     browser.session = sessionId;
+    browser.targetId = target.targetId;
     // What the page says on its console, and what it throws, goes to the test's output.
     browser.listeners.push((message) => {
       if (message.method === 'Runtime.consoleAPICalled') {
@@ -233,9 +234,8 @@ export class Browser {
     if (!this.cover) return;
     await this.Send('Target.closeTarget', { targetId: this.cover });
     this.cover = null;
-    const { targetInfos } = await this.Send('Target.getTargets');
-    const target = targetInfos.find((t) => t.type === 'page');
-    if (target) await this.Send('Target.activateTarget', { targetId: target.targetId });
+    // The page's own target: the list of targets may still hold the cover while it closes.
+    await this.Send('Target.activateTarget', { targetId: this.targetId });
   }
 
   // The browser's processes, for their CPU times in /proc.
