@@ -107,14 +107,15 @@ const RowFunction kColourRow = ChooseRowFunction();
 constexpr auto kColourRow = &ColourRowPlain;
 #endif
 
+#ifndef QUAFFLIN_PAGE_SHUFFLE
 // Each of `count` page pixels in its colour twice, side by side, in one pass: a pixel pair is
 // one 64-bit store (WebAssembly has no shuffle to look the colours up with).
-[[maybe_unused]] void ColourDoubledRow(const uint8_t* pixels, int count, const uint32_t* colours,
-                                       uint32_t* out) {
+void ColourDoubledRow(const uint8_t* pixels, int count, const uint32_t* colours, uint32_t* out) {
   uint64_t pairs[16];
   for (int c = 0; c < 16; ++c) pairs[c] = colours[c] * uint64_t{0x100000001};
   for (int x = 0; x < count; ++x) std::memcpy(out + 2 * x, &pairs[pixels[x] & 15], sizeof pairs[0]);
 }
+#endif
 
 // Each of `count` pixels twice, side by side: the enlargement by two across.
 void DoubleRow(const uint32_t* in, int count, uint32_t* out) {

@@ -329,7 +329,7 @@ const QuafflinSound = (() => {
       RenderTo(Math.max(from + aheadFrames, old.length > 0 ? old[old.length - 1].frame + kQuantum : 0));
       let same = 0;
       while (same < old.length && same < ahead.length && Same(old[same].samples, ahead[same].samples)) ++same;
-      if (same < old.length) Withdraw(same < ahead.length ? ahead[same].frame : rendered);
+      if (same < old.length) Withdraw(from + same * kQuantum);
       Hand(same, ahead.length);
     } else if (rendered < now + aheadFrames / 2 && !feed.Quiet()) {
       const first = ahead.length;

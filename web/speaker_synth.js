@@ -56,6 +56,14 @@ const QuafflinSpeakerSynth = (() => {
     return { low, rise };
   }
 
+  // The gain one frame on towards `target`: a fade of about 10 ms when muting, so that the
+  // mute does not click.
+  function Faded(gain, target) {
+    if (gain < target) return Math.min(target, gain + 1 / 480);
+    if (gain > target) return Math.max(target, gain - 1 / 480);
+    return gain;
+  }
+
   function PitchHz(hz) {
     if (hz <= 0) return 0;
     const divider = Math.floor(kToneClockHz / hz);
@@ -97,10 +105,7 @@ const QuafflinSpeakerSynth = (() => {
     // fade goes on through it as it would through rendered frames.
     Pass(frame) {
       const target = this.muted ? 0 : 1;
-      for (; this.frame < frame && this.gain !== target; ++this.frame) {
-        if (this.gain < target) this.gain = Math.min(target, this.gain + 1 / 480);
-        else this.gain = Math.max(target, this.gain - 1 / 480);
-      }
+      for (; this.frame < frame && this.gain !== target; ++this.frame) this.gain = Faded(this.gain, target);
       this.frame = Math.max(this.frame, frame);
     }
 
@@ -170,9 +175,7 @@ const QuafflinSpeakerSynth = (() => {
           const slot = this.frame & (kRingFrames - 1);
           const v = this.level + this.ring[slot];
           this.ring[slot] = 0;
-          // A fade of about 10 ms when muting, so that the mute does not click.
-          if (this.gain < target) this.gain = Math.min(target, this.gain + 1 / 480);
-          else if (this.gain > target) this.gain = Math.max(target, this.gain - 1 / 480);
+          this.gain = Faded(this.gain, target);
           out[i] = Math.round(Math.max(-32768, Math.min(32767, v * this.gain))) / 32768;
           ++this.frame;
         }
