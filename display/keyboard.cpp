@@ -7,6 +7,18 @@
 
 namespace quafflin {
 
+namespace {
+
+std::string TakeOldestKey() {
+  auto& s = Display();
+  std::string key = std::move(s.keys.keys.front());
+  s.keys.keys.pop_front();
+  TraceEvent("key " + QuoteText(key));
+  return key;
+}
+
+}  // namespace
+
 std::string ReadKey() {
   auto& s = Display();
   // A poll of the pacing rule (display/polling.h), one that has found something when a key
@@ -17,10 +29,19 @@ std::string ReadKey() {
   } else {
     PollWithKeyWaiting();
   }
-  std::string key = std::move(s.keys.keys.front());
-  s.keys.keys.pop_front();
-  TraceEvent("key " + QuoteText(key));
-  return key;
+  return TakeOldestKey();
+}
+
+std::string WaitForKey() {
+  auto& s = Display();
+  // The polls a ReadKey loop makes, one for each of its empty readings.
+  if (s.keys.keys.empty()) {
+    do PollIdleForKey();
+    while (s.keys.keys.empty());
+  } else {
+    PollWithKeyWaiting();
+  }
+  return TakeOldestKey();
 }
 
 void SleepSeconds(int n) {

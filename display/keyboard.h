@@ -29,6 +29,9 @@ inline const std::string kRightKey = ScanKeyText(kScanRight);
 
 // Never waits: the oldest waiting key, removed, or the empty text.
 std::string ReadKey();
+// What a loop of ReadKey until it returns a key returns, for a loop that does nothing else
+// while it waits (a real machine may then sleep until the key comes).
+std::string WaitForKey();
 // Waits until 18n + (n+2) div 5 clock ticks have occurred, the next tick counting as the
 // first, or until a key is pressed during the wait; n = 0 waits only for a key. The key
 // that ends the wait stays in the buffer.

@@ -24,13 +24,26 @@ bool PumpMachine() {
   return news;
 }
 
-void PollIdle(uint64_t wake_cycles) {
+namespace {
+
+// Whether the poll should idle now: the second quiet one in a row.
+bool QuietTwice() {
   auto& s = Display();
   if (PumpMachine()) {
     s.poll.quiet_polls = 0;
-    return;
+    return false;
   }
-  if (++s.poll.quiet_polls >= 2) s.machine.IdleToNextTick(wake_cycles);
+  return ++s.poll.quiet_polls >= 2;
+}
+
+}  // namespace
+
+void PollIdle(uint64_t wake_cycles) {
+  if (QuietTwice()) Display().machine.IdleToNextTick(wake_cycles);
+}
+
+void PollIdleForKey() {
+  if (QuietTwice()) Display().machine.IdleToMoment(UINT64_MAX);
 }
 
 void PollWithKeyWaiting() {

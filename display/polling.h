@@ -23,6 +23,10 @@
 //    and the cards of a horse already home must pass without a tick each.
 // 6. A blocking wait (SleepSeconds, a foreground tune, a full note queue) idles in WaitSteps
 //    straight to its own moment; the poll after it counts as a first one.
+// 7. A loop that waits for a key and does nothing else (WaitForKey) polls as a ReadKey loop
+//    does, but its idle may sleep through the clock's ticks to the key, since no one counts
+//    them: a real machine then wakes once for the key instead of at every tick. Where idling
+//    costs nothing (the simulated machine), the two are the same.
 
 #include <cstdint>
 
@@ -39,6 +43,8 @@ bool PumpMachine();
 // Rules 2 and 3: one poll of a busy loop, idling on the second quiet poll in a row until the
 // next tick, key or `wake_cycles`.
 void PollIdle(uint64_t wake_cycles = UINT64_MAX);
+// Rule 7: PollIdle's poll for a loop that waits for a key only.
+void PollIdleForKey();
 // Rule 4: ReadKey's poll when a key already waits in the buffer.
 void PollWithKeyWaiting();
 // Rule 5: the program has done work of its own since its last poll.

@@ -70,7 +70,7 @@ std::optional<int> SelectOnRow(int row, std::string_view list, int first, int la
   PrintText(list, true);
   int v = first;
   for (;;) {
-    const std::string key = ReadKey();
+    const std::string key = WaitForKey();
     if (key == kLeftKey) MoveMarker(row, v, -1, first, last, step, base);
     if (key == kRightKey) MoveMarker(row, v, +1, first, last, step, base);
     if (key == kEnterKey) return v;
@@ -136,11 +136,7 @@ ContinueKey WaitForContinue() {
   LocateCursor(28, 25);
   PrintText("PRESS ANY KEY TO CONTINUE...", true);
   SoundTone(900, 5);
-  for (;;) {
-    const std::string key = ReadKey();
-    if (key.empty()) continue;
-    return key == kEscapeKey ? ContinueKey::kEscape : ContinueKey::kOther;
-  }
+  return WaitForKey() == kEscapeKey ? ContinueKey::kEscape : ContinueKey::kOther;
 }
 
 }  // namespace quafflin

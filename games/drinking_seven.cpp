@@ -197,9 +197,7 @@ void DrinkingSeven() {
     CopyPage(1, 0);
 
     // No beep here: the faces and the verdict are the signal.
-    std::string key;
-    while (key.empty()) key = ReadKey();
-    if (key == kEscapeKey) return;
+    if (WaitForKey() == kEscapeKey) return;
 
     player = player % *players + 1;
   }

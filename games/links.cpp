@@ -138,9 +138,7 @@ void Links() {
     CopyPage(1, 0);
     SoundTone(900, 5);
 
-    std::string key;
-    while (key.empty()) key = ReadKey();
-    if (key == kEscapeKey) return;
+    if (WaitForKey() == kEscapeKey) return;
     previous_card = card;
   }
   PlayClosingTune(ClosingTuneMode::kForeground);

@@ -184,11 +184,7 @@ void FightWar(Pile& one, Pile& two) {
 bool ShowAndWait() {
   CopyPage(1, 0);
   SoundTone(900, 5);
-  for (;;) {
-    const std::string key = ReadKey();
-    if (key == kEscapeKey) return false;
-    if (!key.empty()) return true;
-  }
+  return WaitForKey() != kEscapeKey;
 }
 
 }  // namespace

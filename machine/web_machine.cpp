@@ -81,6 +81,7 @@ constexpr double kMaxBusyMs = 50;
 // own latency and the longest stretch between two looks at the player (a clock tick, a busy
 // program's yield), so that every note is known before it must be rendered.
 constexpr uint64_t kScheduleAheadCycles = kTimerHz / 5;
+constexpr uint64_t kLongestSleepCycles = kTimerHz;
 
 uint64_t CyclesOfMs(double ms) {
   if (!(ms > 0)) return 0;
@@ -218,6 +219,26 @@ struct WebMachine::Impl {
                        static_cast<int>(schedule.size() / 2));
   }
 
+  // Sleeps until the cycle `until` or a key, presenting pictures when due. A wait of more
+  // than a clock tick (`long_wait`) also ends when the page's audio must hear what the player
+  // plays next, before what it was told runs out; a shorter one looks at the player at its end.
+  void Wait(uint64_t until, bool long_wait) {
+    uint64_t now = Now();
+    while (!keys.HasKey() && now < until) {
+      PresentIfDue();
+      uint64_t deadline = pacing.Deadline(until);
+      if (long_wait && has_sound && player.Ticking()) {
+        deadline = std::min(deadline, scheduled_until - kScheduleAheadCycles / 2);
+      }
+      // A wait for a key alone has no end: the page's timers take no longer a wait than this.
+      deadline = std::min(deadline, now + kLongestSleepCycles);
+      Sleep(deadline > now ? static_cast<double>(deadline - now) * 1000 / kTimerHz : 0);
+      now = Now();
+      TickPlayer();
+    }
+    PresentIfDue();
+  }
+
   // When the entry now sounding ends, so that a wait for the tune ends with it.
   uint64_t PlayerDeadline() const {
     if (!player.Ticking() || player.Player() == nullptr) return UINT64_MAX;
@@ -300,16 +321,13 @@ std::optional<std::string> WebMachine::TakeKey(size_t program_waiting) {
 void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
   Impl& m = *impl_;
   m.TickPlayer();
-  uint64_t now = m.Now();
-  const uint64_t until = std::min({NextClockTickCycles(now), wake_cycles, m.PlayerDeadline()});
-  while (!m.keys.HasKey() && now < until) {
-    m.PresentIfDue();
-    const uint64_t deadline = m.pacing.Deadline(until);
-    m.Sleep(deadline > now ? static_cast<double>(deadline - now) * 1000 / kTimerHz : 0);
-    now = m.Now();
-    m.TickPlayer();
-  }
-  m.PresentIfDue();
+  const uint64_t now = m.Now();
+  m.Wait(std::min({NextClockTickCycles(now), wake_cycles, m.PlayerDeadline()}), false);
+}
+
+void WebMachine::IdleToMoment(uint64_t wake_cycles) {
+  impl_->TickPlayer();
+  impl_->Wait(wake_cycles, true);
 }
 
 void WebMachine::Show(const ShownPicture& picture) {

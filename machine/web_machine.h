@@ -22,6 +22,7 @@ class WebMachine : public Machine {
   uint64_t NowCycles() override;
   std::optional<std::string> TakeKey(size_t program_waiting) override;
   void IdleToNextTick(uint64_t wake_cycles) override;
+  void IdleToMoment(uint64_t wake_cycles) override;
   void Show(const ShownPicture& picture) override;
   void AttachPlayer(NotePlayer* player) override;
   void WakePlayer() override;

@@ -71,7 +71,7 @@ void MainMenu() {
     int selection = 1;
     // Every key other than the arrows and Enter is read and ignored, without a sound.
     for (;;) {
-      const std::string key = ReadKey();
+      const std::string key = WaitForKey();
       if (key == kUpKey) MoveMarker(selection, -1);
       if (key == kDownKey) MoveMarker(selection, +1);
       if (key == kEnterKey) break;

@@ -33,6 +33,7 @@ const QuafflinPage = (() => {
     soundRate: () => Sound.Rate(),
     soundState: () => Sound.State(),
     wakeAtMs: 0,  // when the program's present wait ends
+    sleeps: 0,    // the program's waits so far
   };
   const Sound = QuafflinSound;
   const ScreenLock = QuafflinWakeLock;
@@ -204,6 +205,7 @@ const QuafflinPage = (() => {
   // In a hidden page the audio output's ticks end the program's waits, which the browser's
   // throttled timers would end late.
   page.sleepUntil = (ms) => {
+    ++page.sleeps;
     page.wakeAtMs = ms;
     Sound.WakeAt(ms);
   };

@@ -58,6 +58,66 @@ TEST_F(KeysTest, APollingLoopGetsKeysWhenTheyArrive) {
   EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"a", mid_tick}, {"\x1b", mid_tick}}));
 }
 
+// Counts how the program idles; both kinds advance the simulated clock the same way.
+class IdleCountingMachine : public TestMachine {
+ public:
+  void IdleToNextTick(uint64_t wake_cycles) override {
+    ++to_tick;
+    TestMachine::IdleToNextTick(wake_cycles);
+  }
+  void IdleToMoment(uint64_t wake_cycles) override {
+    ++to_moment;
+    TestMachine::IdleToNextTick(wake_cycles);
+  }
+  int to_tick = 0;
+  int to_moment = 0;
+};
+
+// WaitForKey hands over the keys a ReadKey loop gets, at the same moments, but never idles to
+// the next tick: a real machine sleeps through the ticks to the key.
+TEST(WaitForKey, GetsWhatAReadKeyLoopGetsWithoutIdlingToTicks) {
+  struct Press {
+    uint64_t at;  // cycles after noon
+    std::string key;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Press> presses;
+    bool one_waiting;  // the first key is in the buffer before the first call
+  };
+  const uint64_t tick = kCyclesPerClockTick;
+  const std::vector<Case> cases = {
+      {"two keys at once, mid-tick", {{3 * tick + tick / 3, "a"}, {3 * tick + tick / 3, kEscapeKey}}, false},
+      {"on a tick, then seconds later", {{5 * tick, kUpKey}, {2 * kTimerHz, kEnterKey}}, false},
+      {"one waiting, one to come", {{0, "x"}, {kTimerHz, "y"}}, true},
+  };
+  using Got = std::vector<std::pair<std::string, uint64_t>>;
+  const auto run = [&](const Case& c, bool wait, int* to_tick, int* to_moment) {
+    IdleCountingMachine machine;
+    DisplayState sys{machine};
+    for (const Press& p : c.presses) machine.PressKeyAt(kNoonCycles + p.at, p.key);
+    if (c.one_waiting) PumpMachine();
+    Got got;
+    while (got.size() < c.presses.size()) {
+      const std::string key = wait ? WaitForKey() : ReadKey();
+      if (!key.empty()) got.push_back({key, machine.NowCycles()});
+    }
+    *to_tick = machine.to_tick;
+    *to_moment = machine.to_moment;
+    return got;
+  };
+  for (const Case& c : cases) {
+    int loop_ticks = 0, loop_moments = 0, wait_ticks = 0, wait_moments = 0;
+    const Got looped = run(c, false, &loop_ticks, &loop_moments);
+    const Got waited = run(c, true, &wait_ticks, &wait_moments);
+    EXPECT_EQ(waited, looped) << c.what;
+    EXPECT_EQ(waited.back().second, kNoonCycles + c.presses.back().at) << c.what;
+    EXPECT_EQ(wait_ticks, 0) << c.what;
+    EXPECT_EQ(wait_moments, loop_ticks) << c.what << ": the same idles, of the other kind";
+    EXPECT_EQ(loop_moments, 0) << c.what;
+  }
+}
+
 TEST_F(KeysTest, ClockStepsOncePerTick) {
   // Just before and at each of a few tick boundaries.
   const float first = ClockSeconds();

@@ -11,7 +11,8 @@
 // lengths.
 // Along the way it prints the page's size, the time from load to the first frame, and the
 // browser's CPU use while the program waits at the menu and at the game's prompt, which must
-// stay well below a core.
+// stay well below a core; waiting there for a key, the program sleeps until it comes, not at
+// every tick of the clock.
 //   node page_in_browser_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -191,11 +192,16 @@ try {
     }
     if (step.cpu) {
       const before = BrowserCpuSeconds(browser.Pid());
+      const sleepsBefore = await browser.Evaluate('QuafflinPage.sleeps');
       await sleep(kCpuSeconds * 1000);
       const share = (BrowserCpuSeconds(browser.Pid()) - before) / kCpuSeconds;
-      console.log(`CPU ${step.cpu}: ${(share * 100).toFixed(1)} % of a core`);
+      const sleeps = (await browser.Evaluate('QuafflinPage.sleeps')) - sleepsBefore;
+      console.log(`CPU ${step.cpu}: ${(share * 100).toFixed(1)} % of a core; the program slept ${sleeps} times in ${kCpuSeconds} s`);
       // A page that spun instead of waiting would use a whole core.
       if (share > 0.5) Fail(`the browser used ${(share * 100).toFixed(0)} % of a core ${step.cpu}`);
+      // A wait for a key sleeps until the key comes (the page's timers wake it once a second),
+      // not at each of the clock's 18.2 ticks a second.
+      if (sleeps > 2 * kCpuSeconds) Fail(`the program woke ${sleeps} times in ${kCpuSeconds} s ${step.cpu}`);
     }
     if (step.resize) await browser.Resize(...step.resize);
     if (step.key) await browser.Press(Keys[step.key]);
