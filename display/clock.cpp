@@ -13,7 +13,11 @@ uint32_t HundredthsOfTick(uint64_t ticks) {
 
 float ClockSeconds() {
   PollIdle();  // a poll of the pacing rule (display/polling.h)
-  const uint32_t cs = HundredthsOfTick(ClockTicksNow());
+  return ClockReading(ClockTicksNow());
+}
+
+float ClockReading(uint64_t ticks_since_midnight) {
+  const uint32_t cs = HundredthsOfTick(ticks_since_midnight);
   const uint32_t whole = cs / 100;  // hours, minutes and seconds, as seconds
   return static_cast<float>(whole) + static_cast<float>(cs % 100) / 100.0f;
 }

@@ -1,5 +1,7 @@
 #include "display/polling.h"
 
+#include <algorithm>
+
 #include "display/keyboard.h"
 #include "display/screen.h"
 #include "display/display_state.h"
@@ -39,12 +41,25 @@ bool QuietTwice() {
 }  // namespace
 
 void PollIdle(uint64_t wake_cycles) {
-  if (QuietTwice()) Display().machine.IdleToNextTick(wake_cycles);
+  if (!QuietTwice()) return;
+  auto& s = Display();
+  const uint64_t until = s.poll.unwatched_until;
+  // The moment is a tick's start, so on a machine where the two idles are one the next tick
+  // still comes first.
+  if (s.machine.NowCycles() < until) s.machine.IdleToMoment(std::min(wake_cycles, until));
+  else s.machine.IdleToNextTick(wake_cycles);
 }
 
 void PollIdleForKey() {
   if (QuietTwice()) Display().machine.IdleToMoment(UINT64_MAX);
 }
+
+ClockUnwatched::ClockUnwatched(uint64_t ticks_ahead) {
+  auto& s = Display();
+  s.poll.unwatched_until = ClockTickStartCycles(ClockTickOf(s.machine.NowCycles()) + ticks_ahead);
+}
+
+ClockUnwatched::~ClockUnwatched() { Display().poll.unwatched_until = 0; }
 
 void PollWithKeyWaiting() {
   PumpMachine();

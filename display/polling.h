@@ -27,6 +27,9 @@
 //    does, but its idle may sleep through the clock's ticks to the key, since no one counts
 //    them: a real machine then wakes once for the key instead of at every tick. Where idling
 //    costs nothing (the simulated machine), the two are the same.
+// 8. A loop that reads the clock but, until a tick it can work out, could end only by a key
+//    (POWER HOUR's minute) sets a ClockUnwatched: while it lives, the loop's idles may sleep
+//    through the ticks to that tick, as in rule 7, and from there idle to each tick again.
 
 #include <cstdint>
 
@@ -35,16 +38,26 @@ namespace quafflin {
 struct PollState {
   uint64_t last_tick = UINT64_MAX;  // the clock tick the last poll saw
   int quiet_polls = 0;              // polls in a row that found nothing new
+  uint64_t unwatched_until = 0;     // rule 8's moment, in cycles
 };
 
 // Rule 1: takes in the keys the machine has and shows the visible page. Returns true when
 // anything new arrived (a key or a clock tick).
 bool PumpMachine();
-// Rules 2 and 3: one poll of a busy loop, idling on the second quiet poll in a row until the
+// Rules 2, 3 and 8: one poll of a busy loop, idling on the second quiet poll in a row until the
 // next tick, key or `wake_cycles`.
 void PollIdle(uint64_t wake_cycles = UINT64_MAX);
 // Rule 7: PollIdle's poll for a loop that waits for a key only.
 void PollIdleForKey();
+// Rule 8: for as long as it lives, the clock's ticks before the one `ticks_ahead` ticks from the
+// present one change nothing for the polling loop but what its keys change.
+class ClockUnwatched {
+ public:
+  explicit ClockUnwatched(uint64_t ticks_ahead);
+  ~ClockUnwatched();
+  ClockUnwatched(const ClockUnwatched&) = delete;
+  ClockUnwatched& operator=(const ClockUnwatched&) = delete;
+};
 // Rule 4: ReadKey's poll when a key already waits in the buffer.
 void PollWithKeyWaiting();
 // Rule 5: the program has done work of its own since its last poll.

@@ -7,6 +7,7 @@
 #include "display/keyboard.h"
 #include "display/music.h"
 #include "display/paint.h"
+#include "display/polling.h"
 #include "display/raster.h"
 #include "display/screen.h"
 #include "games/closing_tune.h"
@@ -54,11 +55,19 @@ int GlassY(int row) { return kGlassPitch * row + kGridTop; }
 bool WaitOneMinute() {
   const float start = ClockSeconds();
   const float deadline = start + kMinuteSeconds;
+  const auto since_start = [start](float reading) {
+    if (reading < start) reading += kSecondsPerDay;
+    return reading;
+  };
+  // Until the first tick whose reading reaches the deadline, only Escape can end the wait.
+  const uint64_t today = ClockTicksNow();
+  uint64_t ahead = 1;
+  while (since_start(ClockReading((today + ahead) % kClockTicksPerDay)) < deadline) ++ahead;
+  const ClockUnwatched unwatched(ahead);
   std::string key;
   for (;;) {
     key = ReadKey();
-    float now = ClockSeconds();
-    if (now < start) now += kSecondsPerDay;
+    const float now = since_start(ClockSeconds());
     if (now >= deadline || key == kEscapeKey) break;
   }
   return key == kEscapeKey;

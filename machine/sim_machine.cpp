@@ -49,8 +49,18 @@ void SimMachine::AdvanceTo(uint64_t cycle) {
 }
 
 void SimMachine::IdleToNextTick(uint64_t wake_cycles) {
-  uint64_t target = NextClockTickCycles(now_);
-  target = std::min(target, std::max(wake_cycles, now_ + 1));
+  IdleTo(std::min(NextClockTickCycles(now_), std::max(wake_cycles, now_ + 1)));
+}
+
+void SimMachine::IdleToMoment(uint64_t wake_cycles) {
+  if (!sleep_through_ticks_) {
+    IdleToNextTick(wake_cycles);
+    return;
+  }
+  IdleTo(std::max(wake_cycles, now_ + 1));
+}
+
+void SimMachine::IdleTo(uint64_t target) {
   if (!keys_.empty()) target = std::min(target, std::max(keys_.begin()->first, now_ + 1));
   if (!actions_.empty()) target = std::min(target, std::max(actions_.begin()->first, now_ + 1));
   if (target > limit_cycle_ && limit_cycle_ <= stop_cycle_) {

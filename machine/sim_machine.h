@@ -38,6 +38,8 @@ class SimMachine : public Machine {
   uint64_t NowCycles() override { return now_; }
   std::optional<std::string> TakeKey(size_t program_waiting) override;
   void IdleToNextTick(uint64_t wake_cycles) override;
+  // Like IdleToNextTick, unless the machine sleeps through ticks (SleepThroughTicks).
+  void IdleToMoment(uint64_t wake_cycles) override;
   // Shots read the visible page themselves, at the moment they are due.
   void Show(const ShownPicture&) override {}
   void AttachPlayer(NotePlayer* player) override { player_.Attach(player); }
@@ -57,6 +59,10 @@ class SimMachine : public Machine {
   void LimitTime(uint64_t cycle) { limit_cycle_ = cycle; }
   // Lets virtual time pass up to `cycle` outside of any program call (ticks the player).
   void AdvanceTo(uint64_t cycle);
+  // With `on`, a wait that may sleep through the clock's ticks (IdleToMoment) goes straight to
+  // its moment or the next key, as a real machine's does; off (the default), it stops at the
+  // next tick as every other wait does. A run must come out the same either way.
+  void SleepThroughTicks(bool on) { sleep_through_ticks_ = on; }
 
   void SetTraceSink(std::function<void(uint64_t cycle, std::string_view event)> sink) {
     trace_ = std::move(sink);
@@ -68,6 +74,8 @@ class SimMachine : public Machine {
 
  private:
   void RunDueActions();
+  // Idles to `target`, or to the next key or action before it.
+  void IdleTo(uint64_t target);
 
   uint64_t now_;
   uint64_t stop_cycle_ = UINT64_MAX;
@@ -78,6 +86,7 @@ class SimMachine : public Machine {
   std::multimap<uint64_t, std::function<void()>> actions_;     // by the cycle they run
   std::vector<SpeakerChange> speaker_log_;
   bool keep_speaker_log_ = true;
+  bool sleep_through_ticks_ = false;
   std::function<void(uint64_t, std::string_view)> trace_;
 };
 

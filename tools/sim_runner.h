@@ -19,6 +19,9 @@ struct SimOptions {
   std::string script_name;  // where it came from, for messages
   bool help = false;         // --help: show the help and run nothing
   bool version = false;      // --version: show the version and run nothing
+  // For the tests: waits for a moment sleep straight to it, as a real machine's do
+  // (SimMachine::SleepThroughTicks).
+  bool sleep_through_ticks = false;
 };
 
 // Exit statuses of the runner's own (the program's are 0 and 1).

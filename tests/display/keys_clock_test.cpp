@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -116,6 +117,72 @@ TEST(WaitForKey, GetsWhatAReadKeyLoopGetsWithoutIdlingToTicks) {
     EXPECT_EQ(wait_moments, loop_ticks) << c.what << ": the same idles, of the other kind";
     EXPECT_EQ(loop_moments, 0) << c.what;
   }
+}
+
+// A loop of ReadKey and ClockSeconds that ends at a tick it knows or on Escape (POWER HOUR's
+// minute) ends at the same moment with a ClockUnwatched, and gets the same keys, but its idles
+// sleep through the ticks to that moment.
+TEST(ClockUnwatched, ALoopEndsAtItsTickOrOnEscapeWithoutIdlingToTicks) {
+  constexpr uint64_t kEndTicks = 20;
+  const uint64_t tick = kCyclesPerClockTick;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint64_t, std::string>> presses;  // cycles after noon, key
+    uint64_t end;                                           // cycles after noon
+  };
+  const std::vector<Case> cases = {
+      {"no key", {}, kEndTicks * tick},
+      {"a key that does not end it", {{5 * tick + tick / 2, "x"}}, kEndTicks * tick},
+      {"Escape", {{7 * tick + tick / 3, kEscapeKey}}, 7 * tick + tick / 3},
+  };
+  using Got = std::vector<std::pair<std::string, uint64_t>>;
+  const auto run = [&](const Case& c, bool unwatched, uint64_t* end, int* to_tick, int* to_moment) {
+    IdleCountingMachine machine;
+    DisplayState sys{machine};
+    for (const auto& [at, key] : c.presses) machine.PressKeyAt(kNoonCycles + at, key);
+    const uint64_t start = ClockTicksNow();
+    std::optional<ClockUnwatched> quiet;
+    if (unwatched) quiet.emplace(kEndTicks);
+    Got got;
+    for (;;) {
+      const std::string key = ReadKey();
+      if (!key.empty()) got.push_back({key, machine.NowCycles()});
+      ClockSeconds();
+      if (ClockTicksNow() - start >= kEndTicks || key == kEscapeKey) break;
+    }
+    *end = machine.NowCycles();
+    *to_tick = machine.to_tick;
+    *to_moment = machine.to_moment;
+    return got;
+  };
+  for (const Case& c : cases) {
+    uint64_t loop_end = 0, quiet_end = 0;
+    int loop_ticks = 0, loop_moments = 0, quiet_ticks = 0, quiet_moments = 0;
+    const Got looped = run(c, false, &loop_end, &loop_ticks, &loop_moments);
+    const Got quiet = run(c, true, &quiet_end, &quiet_ticks, &quiet_moments);
+    EXPECT_EQ(quiet, looped) << c.what;
+    EXPECT_EQ(quiet_end, loop_end) << c.what;
+    EXPECT_EQ(quiet_end, kNoonCycles + c.end) << c.what;
+    EXPECT_EQ(quiet_ticks, 0) << c.what;
+    EXPECT_EQ(quiet_moments, loop_ticks) << c.what;
+    EXPECT_EQ(loop_moments, 0) << c.what;
+  }
+}
+
+// Past its moment, or once it is gone, the loop idles to each tick again.
+TEST(ClockUnwatched, EndsAtItsMomentAndWithItsScope) {
+  IdleCountingMachine machine;
+  DisplayState sys{machine};
+  const uint64_t start = ClockTicksNow();
+  {
+    const ClockUnwatched quiet(3);
+    while (ClockTicksNow() - start < 5) ClockSeconds();
+    EXPECT_EQ(machine.to_moment, 3);
+    EXPECT_EQ(machine.to_tick, 2);
+  }
+  while (ClockTicksNow() - start < 6) ClockSeconds();
+  EXPECT_EQ(machine.to_moment, 3);
+  EXPECT_EQ(machine.to_tick, 3);
 }
 
 TEST_F(KeysTest, ClockStepsOncePerTick) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -448,6 +449,16 @@ TEST_P(PowerHourAtMidnightTest, EachMinuteLastsSixtySeconds) {
   std::ostringstream err;
   ASSERT_EQ(RunSim(o, err), 0) << err.str();
   trace = ReadTraceFile(trace_path);
+  // A machine that sleeps through each minute to its end, as a real one does, ends it on the
+  // same tick.
+  const auto whole_file = [this] {
+    std::ifstream in(trace_path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string stepped = whole_file();
+  o.sleep_through_ticks = true;
+  ASSERT_EQ(RunSim(o, err), 0) << err.str();
+  EXPECT_EQ(whole_file(), stepped);
 
   const auto start = Times("mode 640x480 0 0");
   const auto drink = Times(kDrinkPrint);

@@ -362,8 +362,17 @@ SoakReport RunSoak(const SoakOptions& options) {
   const uint64_t start = ClockTickStartCycles(StartTickOf(12 * 3600));
   SimMachine machine(start);
   machine.KeepSpeakerLog(false);
+  machine.SleepThroughTicks(options.sleep_through_ticks);
   Driver driver(machine, options, report);
-  machine.SetTraceSink([&driver](uint64_t cycle, std::string_view event) { driver.OnEvent(cycle, event); });
+  // FNV-1a over each event's cycle and text.
+  uint64_t digest = 0xcbf29ce484222325ULL;
+  const auto mix = [&digest](uint8_t byte) { digest = (digest ^ byte) * 0x100000001b3ULL; };
+  machine.SetTraceSink([&driver, &mix](uint64_t cycle, std::string_view event) {
+    for (int i = 0; i < 8; ++i) mix(static_cast<uint8_t>(cycle >> (8 * i)));
+    for (const char c : event) mix(static_cast<uint8_t>(c));
+    mix(0);
+    driver.OnEvent(cycle, event);
+  });
 
   // A loop that never polls cannot be seen from inside virtual time: a watch in real time.
   std::atomic<bool> done{false};
@@ -403,6 +412,7 @@ SoakReport RunSoak(const SoakOptions& options) {
     if (driver.WoundDown()) break;
   }
   report.virtual_cycles = machine.NowCycles() - start;
+  report.trace_digest = digest;
   done = true;
   watch.join();
   return report;

@@ -15,6 +15,7 @@ namespace quafflin {
 struct SoakOptions {
   uint64_t seed = 1;
   uint64_t game_keys = 20000;  // keys pressed inside games before the run winds down
+  bool sleep_through_ticks = false;  // the machine's waits for a moment sleep as a real one's do
 };
 
 // One menu item's visits. A visit is finished when the game played its closing tune, left by
@@ -41,6 +42,7 @@ struct SoakReport {
   uint64_t normal_ends = 0;    // runs that ended with status 0 from the closing screen
   uint64_t virtual_cycles = 0;
   std::vector<std::string> faults;  // anything but a normal end, with the trace's last lines
+  uint64_t trace_digest = 0;   // of every traced event and its cycle, sounds included
 
   double VirtualHours() const;
   // The table of visits and the totals, for people.

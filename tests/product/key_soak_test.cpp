@@ -51,5 +51,23 @@ TEST(KeySoak, RandomKeysThroughEveryGameEndOnlyNormally) {
   }
 }
 
+// The waits that a real machine sleeps through to their moment (a key, a pause, a tune's end,
+// POWER HOUR's minute) take in the same keys at the same cycles as waits stepped tick by tick:
+// the trace of random keys through every game is the same to the cycle.
+TEST(KeySoak, WaitsSleptThroughTheTicksGoAsThoseSteppedByThem) {
+  for (const uint64_t seed : {uint64_t{3}, uint64_t{4}}) {
+    SoakOptions options;
+    options.seed = seed;
+    options.game_keys = 3000;
+    const SoakReport stepped = RunSoak(options);
+    options.sleep_through_ticks = true;
+    const SoakReport slept = RunSoak(options);
+    EXPECT_TRUE(stepped.faults.empty() && slept.faults.empty()) << "seed " << seed;
+    EXPECT_EQ(slept.trace_digest, stepped.trace_digest) << "seed " << seed;
+    EXPECT_EQ(slept.virtual_cycles, stepped.virtual_cycles) << "seed " << seed;
+    EXPECT_EQ(slept.keys_total, stepped.keys_total) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace quafflin
