@@ -326,6 +326,14 @@ void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
 }
 
 void WebMachine::IdleToMoment(uint64_t wake_cycles) {
+  // A wait for a moment (a tune's next note, a pause, POWER HOUR's minute) wakes at each tick
+  // on its way there: the browser's timers for longer waits fire late by more than the note
+  // player's tick of 1.7 ms, within which a tune's wait must end. A wait for a key alone has
+  // no such moment and sleeps until the key.
+  if (wake_cycles != UINT64_MAX) {
+    IdleToNextTick(wake_cycles);
+    return;
+  }
   impl_->TickPlayer();
   impl_->Wait(wake_cycles, true);
 }

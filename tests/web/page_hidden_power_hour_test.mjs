@@ -1,9 +1,10 @@
 // POWER HOUR in a hidden page, in headless Chromium: the page goes to the background (another
 // tab comes to the front) as soon as the game has begun, and each minute's signal ("DRINK!"
 // and its tune) must come within 1 s of the simulated run's moment for the same keys, for the
-// first five minutes. Chromium throttles a hidden page's timers to one wake a second, and
-// after a while hidden to one a minute; the test shortens that while to 10 s so that the
-// five minutes are all under the strictest throttling.
+// first five minutes, and the minutes must not drift from the simulated run's. Chromium
+// throttles a hidden page's timers to one wake a second, and after a while hidden to one a
+// minute; the test shortens that while to 10 s so that the five minutes are all under the
+// strictest throttling.
 //   node page_hidden_power_hour_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM [--without-audio-clock]
 // With --without-audio-clock the page's audio is not kept running while hidden: what the
 // browser does to the page on its own (the signals are printed, and not checked).
@@ -22,6 +23,7 @@ const control = option === '--without-audio-clock';
 const kSeed = 7;
 const kSignals = 5;
 const kMaxLateS = 1;
+const kDriftS = 0.055;  // a clock tick
 // The menu at 7.8 s, POWER HOUR chosen at 8.8 s; five minutes and a little.
 const kKeys = [{ at: 7.8, key: 'space' }, { at: 8.8, key: 'down' }, { at: 8.9, key: 'down' },
                { at: 9.0, key: 'down' }, { at: 9.1, key: 'enter' }];
@@ -103,6 +105,12 @@ try {
                 `${page === undefined ? 'none' : page.toFixed(3) + ' s (' + (late >= 0 ? '+' : '') + late.toFixed(3) + ' s)'}`);
     if (!control && !(Math.abs(late) <= kMaxLateS)) Fail(`signal ${i + 1} came ${late} s from its moment`);
   }
+  // Each minute starts from the end of the signal before it, so a signal's wait that ended a
+  // clock tick late would put every later one a tick further off: the minutes keep the
+  // simulated run's length, to within a tick over the five.
+  const drift = (signals[kSignals - 1] - simSignals[kSignals - 1]) - (signals[0] - simSignals[0]);
+  console.log(`the five minutes drift from the simulated run's by ${drift.toFixed(3)} s`);
+  if (!control && !(Math.abs(drift) <= kDriftS)) Fail(`the minutes drifted by ${drift.toFixed(3)} s`);
 } catch (e) {
   Fail(e.message);
 } finally {
