@@ -46,7 +46,7 @@ void PollIdle(uint64_t wake_cycles) {
   const uint64_t until = s.poll.unwatched_until;
   // The moment is a tick's start, so on a machine where the two idles are one the next tick
   // still comes first.
-  if (s.machine.NowCycles() < until) s.machine.IdleToMoment(std::min(wake_cycles, until));
+  if (until != 0 && s.machine.NowCycles() < until) s.machine.IdleToMoment(std::min(wake_cycles, until));
   else s.machine.IdleToNextTick(wake_cycles);
 }
 

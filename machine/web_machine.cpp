@@ -219,19 +219,19 @@ struct WebMachine::Impl {
                        static_cast<int>(schedule.size() / 2));
   }
 
-  // Sleeps until the cycle `until` or a key, presenting pictures when due. A wait of more
-  // than a clock tick (`long_wait`) also ends when the page's audio must hear what the player
-  // plays next, before what it was told runs out; a shorter one looks at the player at its end.
-  void Wait(uint64_t until, bool long_wait) {
+  // Sleeps until the cycle `until` or a key, presenting pictures when due. A wait that ends
+  // within a clock tick looks at the player at its end; a wait for a key alone (`until` never
+  // comes) wakes when the page's audio must hear what the player plays next, before what it
+  // was told runs out, and at least once a second, as long a wait as the page's timers take.
+  void Wait(uint64_t until) {
     uint64_t now = Now();
     while (!keys.HasKey() && now < until) {
       PresentIfDue();
       uint64_t deadline = pacing.Deadline(until);
-      if (long_wait && has_sound && player.Ticking()) {
-        deadline = std::min(deadline, scheduled_until - kScheduleAheadCycles / 2);
+      if (until == UINT64_MAX) {
+        if (has_sound && player.Ticking()) deadline = std::min(deadline, scheduled_until - kScheduleAheadCycles / 2);
+        deadline = std::min(deadline, now + kLongestSleepCycles);
       }
-      // A wait for a key alone has no end: the page's timers take no longer a wait than this.
-      deadline = std::min(deadline, now + kLongestSleepCycles);
       Sleep(deadline > now ? static_cast<double>(deadline - now) * 1000 / kTimerHz : 0);
       now = Now();
       TickPlayer();
@@ -322,7 +322,7 @@ void WebMachine::IdleToNextTick(uint64_t wake_cycles) {
   Impl& m = *impl_;
   m.TickPlayer();
   const uint64_t now = m.Now();
-  m.Wait(std::min({NextClockTickCycles(now), wake_cycles, m.PlayerDeadline()}), false);
+  m.Wait(std::min({NextClockTickCycles(now), wake_cycles, m.PlayerDeadline()}));
 }
 
 void WebMachine::IdleToMoment(uint64_t wake_cycles) {
@@ -335,7 +335,7 @@ void WebMachine::IdleToMoment(uint64_t wake_cycles) {
     return;
   }
   impl_->TickPlayer();
-  impl_->Wait(wake_cycles, true);
+  impl_->Wait(UINT64_MAX);
 }
 
 void WebMachine::Show(const ShownPicture& picture) {
