@@ -1,6 +1,7 @@
 # The two commands of the quick start, and a few more for developers.
 #   make play   build and start the game in a window
-#   make test   build and run the whole test suite
+#   make test   build and run the test suite, all but the long real-time checks
+#   make test-long  the long real-time checks (make test and make test-long: every test)
 #   make web    build the web page into build/web; make serve-web serves it on localhost
 BUILD := build/release
 ASAN := build/asan
@@ -10,8 +11,12 @@ FUZZ_SECONDS ?= 30
 # Tests run side by side, twice as many as there are processors: the window tests spend most of
 # their time waiting for the program's clock, and those that measure real time run alone.
 TEST_JOBS ?= $$(( $$(nproc) * 2 ))
+# CTest's labels (unit, sim, window, browser, long) choose tests by kind: LABELS=window runs the
+# window tests alone, for instance.
+LABELS ?=
+ctest_labels = $(if $(LABELS),-L '$(LABELS)')
 
-.PHONY: all build play test asan tsan soak fuzz bench install package clean web serve-web
+.PHONY: all build play test test-long asan tsan soak fuzz bench install package clean web serve-web
 
 all: build
 
@@ -40,7 +45,13 @@ play:
 test:
 	$(configure_whole_build)
 	$(call build_web,web-test)
-	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS) -LE long $(ctest_labels)
+
+# The checks that take minutes of real time by their nature (each says why in its header).
+test-long:
+	$(configure_whole_build)
+	$(call build_web,web-test)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS) -L long
 
 # The web page: the same program compiled by Debian's emscripten, whose JavaScript optimiser
 # finds its modules through NODE_PATH, and whose prebuilt libraries are used from a cache the
@@ -74,7 +85,7 @@ asan:
 	@scripts/setup test
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
 	cmake --build $(ASAN)
-	ctest --test-dir $(ASAN) --output-on-failure -j$(TEST_JOBS)
+	ctest --test-dir $(ASAN) --output-on-failure -j$(TEST_JOBS) $(ctest_labels)
 
 # The machine layer's tests under the thread sanitizer (the sound's worker, its callback and
 # the program's thread share state under one lock): any report fails them.

@@ -92,5 +92,5 @@ if(QUAFFLIN_TESTS AND NOT QUAFFLIN_SANITIZE AND NOT QUAFFLIN_FUZZ AND NOT QUAFFL
   add_test(NAME DebianPackagePassesLintianAndTheDesktopValidators
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/product/package_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(DebianPackagePassesLintianAndTheDesktopValidators PROPERTIES
-    TIMEOUT 180 SKIP_RETURN_CODE 77)
+    TIMEOUT 180 SKIP_RETURN_CODE 77 LABELS unit)
 endif()

@@ -5,6 +5,9 @@
 // throttles a hidden page's timers to one wake a second, and after a while hidden to one a
 // minute; the test shortens that while to 10 s so that the five minutes are all under the
 // strictest throttling.
+// Long (make test-long), as it cannot be shorter: a signal comes once a minute of real time, a
+// drift of one clock tick a minute shows only over several minutes, and the browser's strictest
+// throttling begins only after the page has been hidden a while.
 //   node page_hidden_power_hour_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM [--without-audio-clock]
 // With --without-audio-clock the page's audio is not kept running while hidden: what the
 // browser does to the page on its own (the signals are printed, and not checked).

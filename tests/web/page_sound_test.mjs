@@ -10,6 +10,10 @@
 // - the screen's wake lock is held while the program runs, and taken again when the page is
 //   shown again;
 // - 20 loads, each ended through EXIT while the sound may still play, with no error in the page.
+// Long (make test-long), as it cannot be shorter: what it measures is the audio output in real
+// time, which goes no faster than the program's clock: the title tune for its 7.8 s, the audio
+// left silent for seconds to see it rest, and each of the 20 loads through the program's title
+// to the closing screen (6.6 s of its clock) so that the exit meets the sound still playing.
 //   node page_sound_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
