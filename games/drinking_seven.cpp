@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cards/card.h"
 #include "cards/card_face.h"
@@ -20,6 +21,7 @@
 #include "display/random.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "display/tell.h"
 #include "games/card_table.h"
 #include "games/closing_tune.h"
 #include "games/games.h"
@@ -51,6 +53,13 @@ constexpr std::array<SevensPair, 14> kSevensPairs = {{
     {0, 3}, {1, 2}, {2, 1}, {3, 0}, {4, 9}, {9, 4}, {3, 10},
     {10, 3}, {2, 11}, {11, 2}, {4, 12}, {12, 4}, {1, 12}, {12, 1},
 }};
+
+// Players 1 to `players`: the whole table.
+std::vector<int> PlayersUpTo(int players) {
+  std::vector<int> out;
+  for (int p = 1; p <= players; ++p) out.push_back(p);
+  return out;
+}
 
 bool IsSevensPair(int first_rank, int second_rank) {
   for (const SevensPair& p : kSevensPairs) {
@@ -183,18 +192,24 @@ void DrinkingSeven() {
     DrawCard(kFirstCardX, kCardY, c1);
     DrawCard(kSecondCardX, kCardY, c2);
 
+    // The verdict is told when the page copy shows it.
     const int r1 = RankOf(c1);
     const int r2 = RankOf(c2);
+    std::optional<Drink> drink;
     if (r1 == kRankOfSevens) {
       LocateCursor(22, kVerdictColumn);
       PrintText("PLAYER" + NumberText(player) + " DRINKS FOR SEVEN SECONDS!", true);
+      drink = Drink{{player}, 7};
     } else if (IsSevensPair(r1, r2)) {
       LocateCursor(22, kVerdictColumn);
       PrintText("ALL PLAYERS DRINK FOR SEVEN SECONDS!", true);
+      drink = Drink{.players = PlayersUpTo(*players), .seconds = 7, .everybody = true};
     }
     LocateCursor(23, kVerdictColumn);
     PrintText("PRESS ANY KEY TO CONTINUE...", true);
     CopyPage(1, 0);
+    Tell(Turn{player});
+    if (drink) Tell(*drink);
 
     // No beep here: the faces and the verdict are the signal.
     if (WaitForKey() == kEscapeKey) return;

@@ -15,6 +15,7 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "display/tell.h"
 #include "games/closing_tune.h"
 #include "games/games.h"
 #include "lettering/gprint.h"
@@ -123,8 +124,10 @@ void ShowBettingNotice() {
   DrawBox(225, 200, 400, 240, 15);
   PaintRegion(226, 201, 5, 15);
   GPRINT(235, 213, "PLACE YOUR BETS NOW!", 15);
+  Tell(BetsCall{true});
   SleepSeconds(2);  // a key cuts it short and waits for the first turn
   FillBox(225, 200, 400, 240, 0);
+  Tell(BetsCall{false});
 }
 
 void AwardMedal(const Lane& lane, int place) {
@@ -179,6 +182,7 @@ void HorseRaces() {
       if (position[k] == kFinish) {
         if (place < static_cast<int>(kMedalColours.size())) AwardMedal(lane, place);
         ++place;
+        Tell(HorseHome{k + 1, place});
       }
       SleepSeconds(1);
     }

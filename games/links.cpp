@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "cards/card.h"
 #include "cards/card_face.h"
@@ -16,6 +17,7 @@
 #include "display/number_text.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "display/tell.h"
 #include "games/card_table.h"
 #include "games/closing_tune.h"
 #include "games/games.h"
@@ -63,6 +65,15 @@ const char* MessageFor(const std::array<bool, kPlayers>& drinks) {
     if (all) return m.text;
   }
   return "";  // a link always sets two neighbours' flags, so a row always applies
+}
+
+// The chain's players, in order.
+std::vector<int> Holders(const std::array<bool, kPlayers>& drinks) {
+  std::vector<int> out;
+  for (int p = 0; p < kPlayers; ++p) {
+    if (drinks[p]) out.push_back(p + 1);
+  }
+  return out;
 }
 
 // Adds the newest card of the chain to the stack. The page has room for five; from the sixth
@@ -134,8 +145,10 @@ void Links() {
     PutOnStack(stack_in_view, card_image, chain_length);
     LocateCursor(23, 26);
     PrintText("PRESS ANY KEY TO CONTINUE...", true);
-    // The face, the chain, the message and the prompt appear together.
+    // The face, the chain, the message and the prompt appear together, and are told so.
     CopyPage(1, 0);
+    Tell(Turn{player});
+    if (links) Tell(Drink{.players = Holders(drinks), .everybody = Holders(drinks).size() == kPlayers});
     SoundTone(900, 5);
 
     if (WaitForKey() == kEscapeKey) return;

@@ -10,6 +10,7 @@
 #include "display/polling.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "display/tell.h"
 #include "games/closing_tune.h"
 #include "games/games.h"
 
@@ -77,6 +78,7 @@ void SignalDrink() {
   SetTextColour(15);
   LocateCursor(27, 35);
   PrintText("DRINK!", true);
+  Tell(Drink{.players = {}, .everybody = true});
   // In the foreground even after a background tune (a race left with Escape leaves its
   // fanfare's mode in force): "DRINK!" stays up while the notes play.
   PlayMusicInForeground("DDC");
@@ -110,6 +112,7 @@ void PowerHour() {
 
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
+      Tell(Minute{row * kColumns + column + 1, static_cast<int>(kMinuteSeconds)});
       if (WaitOneMinute()) {
         ResetPalette();
         return;

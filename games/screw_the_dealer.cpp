@@ -17,6 +17,7 @@
 #include "display/random.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "display/tell.h"
 #include "games/card_table.h"
 #include "games/closing_tune.h"
 #include "games/games.h"
@@ -84,12 +85,13 @@ void DrawRankFigures() {
 
 // The guess box with the dealer on its first line and `second_line` below, then the rank
 // choice with the marker on "2". A rank index, or std::nullopt on Escape.
-std::optional<int> AskForRank(int dealer, const std::string& second_line) {
+std::optional<int> AskForRank(const Guess& guess, const std::string& second_line) {
   DrawBox(kGuessBoxLeft, kGuessBoxTop, kGuessBoxRight, kGuessBoxBottom, 15);
   LocateCursor(22, kGuessColumn);
-  PrintText("DEALER: PLAYER" + NumberText(dealer), true);
+  PrintText("DEALER: PLAYER" + NumberText(guess.dealer), true);
   LocateCursor(23, kGuessColumn);
   PrintText(second_line, true);
+  Tell(guess);
   return SelectOnRow(kGuessRow, kRankChoices, 0, kRanks - 1, kRankStep, kGuessColumn);
 }
 
@@ -115,13 +117,13 @@ void ScrewTheDealer() {
     const int card = DealCard();
     const int rank = RankOf(card);
 
-    std::optional<int> guess = AskForRank(dealer, "PLAYER" + NumberText(guesser) + " GUESS THE CARD");
+    std::optional<int> guess = AskForRank({dealer, guesser, 1}, "PLAYER" + NumberText(guesser) + " GUESS THE CARD");
     if (!guess) return;
     FillBox(kGuessBoxLeft, kGuessBoxTop, kGuessBoxRight, kGuessBoxBottom, 0);
     int tries = 1;
     if (*guess != rank) {
       tries = 2;
-      guess = AskForRank(dealer, *guess < rank ? "GUESS HIGHER" : "GUESS LOWER");
+      guess = AskForRank({dealer, guesser, 2}, *guess < rank ? "GUESS HIGHER" : "GUESS LOWER");
       if (!guess) return;
       // The box stays: the slide's first frame clears it.
     }
@@ -136,9 +138,11 @@ void ScrewTheDealer() {
       const int dealer_drink_s = tries == 1 ? kFirstTryDrink_s : kSecondTryDrink_s;
       PrintText("PLAYER" + NumberText(dealer) + " DRINKS FOR " + std::to_string(dealer_drink_s) + " SECONDS!",
                 true);
+      Tell(Drink{{dealer}, dealer_drink_s});
       wrong_count = 0;
     } else {
       PrintText("PLAYER" + NumberText(guesser) + " DRINKS FOR" + NumberText(seconds) + " SECONDS!", true);
+      Tell(Drink{{guesser}, seconds});
       ++wrong_count;
     }
 

@@ -14,6 +14,7 @@
 #include "display/paint.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "display/tell.h"
 #include "games/card_table.h"
 #include "games/closing_tune.h"
 #include "games/games.h"
@@ -78,6 +79,8 @@ void ThirteenBeers() {
     const int cards_out_of_rank = RankCount(card);
     LocateCursor(27, 25);
     PrintText(DrinkMessage(player, cards_out_of_rank, CardName()), true);
+    Tell(Turn{player});
+    Tell(Drink{.players = {player}, .beer = CardName(), .finishes = cards_out_of_rank == kCardsOfRank});
     // Escape leaves the card and its message on the screen for the menu to draw over.
     if (WaitForContinue() == ContinueKey::kEscape) return;
     DrawRankStack(card);

@@ -11,6 +11,7 @@
 #include "display/music.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "display/tell.h"
 #include "games/closing_tune.h"
 #include "games/games.h"
 #include "games/war.h"
@@ -60,6 +61,7 @@ struct Pile {
   int place = 0;
   int x0 = 0;
   const char* drinks = "";  // the message when this player loses
+  int player = 0;
 };
 
 // A face-down card with one to five extra edges below and left of it, the more the fuller the
@@ -138,14 +140,15 @@ void PayStake(Pile& pile, Cards& pot) {
 // Stages of four cards each until the fourth cards differ. The stake grows by four a stage and
 // is counted from the war's start, so stage k needs 4k cards in each pile although the earlier
 // stages have already taken theirs; a player who cannot pay it loses the game at once, and the
-// pot is lost with it.
-void FightWar(Pile& one, Pile& two) {
+// pot is lost with it. The player who drinks.
+int FightWar(Pile& one, Pile& two) {
   Cards pot;
   int stake = 0;
   for (;;) {
     LocateCursor(kMessageRow, kMessageColumn);
     PrintText("WAR!", true);
     CopyPage(1, 0);
+    Tell(WarCalled{});
     LocateCursor(kMessageRow, kMessageColumn);
     PrintText("    ", true);
     PlayMusic("DDC");
@@ -170,19 +173,23 @@ void FightWar(Pile& one, Pile& two) {
 
   // Paying one's last cards into the pot loses the game as surely as being unable to pay.
   if (one.cards.count == 0 || two.cards.count == 0) {
-    PrintResult(one.cards.count == 0 ? one.drinks : two.drinks, kMessageColumn);
-    return;
+    const Pile& loser = one.cards.count == 0 ? one : two;
+    PrintResult(loser.drinks, kMessageColumn);
+    return loser.player;
   }
   const bool one_wins = RankOf(pot.at[pot.count - kStakeCards]) > RankOf(pot.at[pot.count]);
   Pile& winner = one_wins ? one : two;
   Pile& loser = one_wins ? two : one;
   for (int i = 1; i <= pot.count; ++i) winner.cards.Append(pot.at[i]);
   PrintResult(loser.drinks, kWarWonColumn);
+  return loser.player;
 }
 
-// Shows the result and waits for a key; false on Escape.
-bool ShowAndWait() {
+// Shows the battle's result, told with its drink, and waits for a key; false on Escape.
+bool ShowAndWait(int battle, int drinker) {
   CopyPage(1, 0);
+  Tell(Battle{battle});
+  Tell(Drink{{drinker}});
   SoundTone(900, 5);
   return WaitForKey() != kEscapeKey;
 }
@@ -190,8 +197,8 @@ bool ShowAndWait() {
 }  // namespace
 
 void War() {
-  Pile one{Cards{}, 0, kPileOneX, kPlayerOneDrinks};
-  Pile two{Cards{}, 0, kPileTwoX, kPlayerTwoDrinks};
+  Pile one{Cards{}, 0, kPileOneX, kPlayerOneDrinks, 1};
+  Pile two{Cards{}, 0, kPileTwoX, kPlayerTwoDrinks, 2};
   BlockImage moving_card{71, 121, std::vector<uint8_t>(71 * 121, 0)};
 
   SetScreenMode(Mode640x350, 1, 0);
@@ -201,7 +208,7 @@ void War() {
     two.cards.Append(DealCard());
   }
 
-  while (one.cards.count != 0 && two.cards.count != 0) {
+  for (int battle = 1; one.cards.count != 0 && two.cards.count != 0; ++battle) {
     SlideCards(one, two, moving_card);
     AdvancePlace(one);
     AdvancePlace(two);
@@ -209,16 +216,19 @@ void War() {
     const int c2 = two.cards.at[two.place];
     DrawCard(kPlayOneX, kPileY, c1);
     DrawCard(kPlayTwoX, kPileY, c2);
+    int drinker = 0;
     if (RankOf(c1) > RankOf(c2)) {
       PrintResult(kPlayerTwoDrinks, kMessageColumn);
+      drinker = 2;
       WinBattle(one, two, c2);
     } else if (RankOf(c1) < RankOf(c2)) {
       PrintResult(kPlayerOneDrinks, kMessageColumn);
+      drinker = 1;
       WinBattle(two, one, c1);
     } else {
-      FightWar(one, two);
+      drinker = FightWar(one, two);
     }
-    if (!ShowAndWait()) return;
+    if (!ShowAndWait(battle, drinker)) return;
   }
 
   // The end picture: the winner's pile is cleared from the table; the last faces stay.

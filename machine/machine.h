@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/announcement.h"
+
 namespace quafflin {
 
 // All time is counted in cycles of the PC timer's 1193182 Hz input.
@@ -104,6 +106,11 @@ class Machine {
   // ignores it.
   virtual void Trace(std::string_view /*event*/) {}
   virtual bool Tracing() const { return false; }
+
+  // What the game tells the players at this moment, beside the picture (see announcement.h):
+  // called by the program's thread when the matching message appears. The simulated machine
+  // traces it as "tell {...}"; the others pass it on to whoever listens.
+  virtual void Announce(const Announcement& /*announcement*/) {}
 
   // A programming error is about to end the program: tell the user where they look.
   virtual void ReportFatal(std::string_view /*message*/) {}

@@ -79,4 +79,8 @@ void SimMachine::Trace(std::string_view event) {
   if (trace_) trace_(now_, event);
 }
 
+void SimMachine::Announce(const Announcement& announcement) {
+  if (trace_ && trace_announcements_) trace_(now_, "tell " + AnnouncementJson(announcement));
+}
+
 }  // namespace quafflin

@@ -46,6 +46,8 @@ class SimMachine : public Machine {
   void WakePlayer() override;
   void Trace(std::string_view event) override;
   bool Tracing() const override { return static_cast<bool>(trace_); }
+  // Traced as "tell" and the announcement's JSON object, once TraceAnnouncements is on.
+  void Announce(const Announcement& announcement) override;
 
   // --- driving the simulation --------------------------------------------------------------
   // A key pressed at `cycle` (it reaches the program at its next poll from then on).
@@ -64,6 +66,9 @@ class SimMachine : public Machine {
   // next tick as every other wait does. A run must come out the same either way.
   void SleepThroughTicks(bool on) { sleep_through_ticks_ = on; }
 
+  // Whether the trace takes the announcements (off by default: a test that reads the trace's
+  // own events sees them only when it asks; the headless runner always does).
+  void TraceAnnouncements(bool on) { trace_announcements_ = on; }
   void SetTraceSink(std::function<void(uint64_t cycle, std::string_view event)> sink) {
     trace_ = std::move(sink);
   }
@@ -87,6 +92,7 @@ class SimMachine : public Machine {
   std::vector<SpeakerChange> speaker_log_;
   bool keep_speaker_log_ = true;
   bool sleep_through_ticks_ = false;
+  bool trace_announcements_ = false;
   std::function<void(uint64_t, std::string_view)> trace_;
 };
 

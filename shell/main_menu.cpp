@@ -7,6 +7,7 @@
 #include "display/keyboard.h"
 #include "display/raster.h"
 #include "display/screen.h"
+#include "display/tell.h"
 #include "games/games.h"
 #include "games/selection_marker.h"
 #include "shell/closing_screen.h"
@@ -42,6 +43,7 @@ void DrawMenu() {
   ClearScreen();
   LocateCursor(4, kMarkerColumn);
   PrintText("TODAY'S SPECIALS", true);
+  Tell(MenuShown{});
   PlaceSelectionMarker({1 + kRowOffset, kMarkerColumn});
   PrintText(kItems[0].text, true);
   for (int item = 2; item <= kExitItem; ++item) {
@@ -77,7 +79,9 @@ void MainMenu() {
       if (key == kEnterKey) break;
     }
     if (selection == kExitItem) ClosingScreen();
+    Tell(GameBegun{kItems[selection - 1].text});
     kItems[selection - 1].game();
+    Tell(GameLeft{kItems[selection - 1].text});
   }
 }
 

@@ -66,6 +66,20 @@ outside printable ASCII.                                      example
   card X Y C      the face of card C drawn, its top-left
                   corner at X,Y                               11.040 card 300 280 2
   shot "FILE"     a shot written                              26.000 shot "m.png"
+  tell {...}      what the game tells the players, at the moment the message
+                  appears: a JSON object with its "kind" first
+                                                   14.217 tell {"kind":"turn","player":2}
+                  menu                   the menu shown
+                  game, left "game"      a game begun from the menu, back at the menu
+                  turn "player"          whose turn (THIRTEEN BEERS, DRINKING SEVEN, LINKS)
+                  guess "dealer" "guesser" "try"   SCREW THE DEALER's guess, try 1 or 2
+                  battle "number"        WAR's battle decided;  war: its "WAR!"
+                  drink "players" "seconds" "beer" "finishes" "everybody"
+                                         who drinks and how; seconds 0: no time given
+                  minute "minute" "seconds"   POWER HOUR's minute begins, its DRINK! due
+                  bets "open"            HORSE RACES' bets call shown, then gone
+                  home "horse" "place"   a horse (1..4, lanes from the top) home
+                  A key at its default (0, false, empty) is left out.
   exit S          the program ended with status S             27.500 exit 0
 
 Every file is written whole or not at all: it is written under a temporary name beside it

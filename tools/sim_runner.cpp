@@ -239,6 +239,7 @@ int RunSim(const SimOptions& o, std::ostream& err) {
   SimMachine machine(start);
   machine.KeepSpeakerLog(recording);
   machine.SleepThroughTicks(o.sleep_through_ticks);
+  machine.TraceAnnouncements(true);
   // A file that stops taking writes part way ends the run there: what follows would be lost.
   std::string failure;
   auto fail = [&machine, &failure](std::string why) {

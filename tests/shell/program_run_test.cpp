@@ -90,6 +90,7 @@ TEST_F(ProgramRunTest, FromTheTitleThroughTheMenuToTheExit) {
   const std::string up = "key \"\\x00H\"", down = "key \"\\x00P\"";
   std::vector<std::string> expected = {"cls 0",
                                        "print 4 19 \"TODAY'S SPECIALS\"",
+                                       "tell {\"kind\":\"menu\"}",
                                        "print 6" + marker,
                                        "print 6 20 \"THIRTEEN BEERS\"",
                                        "print 7 20 \"SCREW THE DEALER\"",
