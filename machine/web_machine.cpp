@@ -97,6 +97,7 @@ struct WebMachine::Impl {
 
   char key_name[32] = {};  // the page writes a key's name here before handing it over
   KeyInput keys;  // the keyboard's and the gamepads'
+  uint64_t keys_taken = 0;  // handed to the program so far, for the page's tests
   GamepadKeys pads{keys};
 
   // The picture as last shown by the program, and its colours in the canvas's byte order
@@ -289,6 +290,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_pad_gone(WebMachine::Impl* m, 
   m->pads.Remove(pad);
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE double quafflin_web_keys_taken(WebMachine::Impl* m) {
+  return static_cast<double>(m->keys_taken);
+}
+
 // The canvas changed size: draw the picture again at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_resized(WebMachine::Impl* m) {
   m->canvas_stale = true;  // the page has cleared it
@@ -315,7 +320,9 @@ std::optional<std::string> WebMachine::TakeKey(size_t program_waiting) {
   if (!m.keys.HasKey() && WebNowMs() - m.last_yield_ms > kMaxBusyMs) m.Sleep(0);
   m.TickPlayer();
   m.PresentIfDue();
-  return m.keys.Take(program_waiting);
+  std::optional<std::string> key = m.keys.Take(program_waiting);
+  if (key) ++m.keys_taken;
+  return key;
 }
 
 void WebMachine::IdleToNextTick(uint64_t wake_cycles) {

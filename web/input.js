@@ -138,6 +138,8 @@ const QuafflinInput = (() => {
       Turn();
     },
     Key,
+    // A key let go: `e` names it as a key event does (code, or key).
+    KeyUp: OnKeyUp,
     // For the page's tests: whether the pads are being read, and listened for.
     Polling: () => polling,
     Listening: () => listening,

@@ -23,6 +23,7 @@ const QuafflinPage = (() => {
     keyNameSize: 0,
     wake: null,  // set while the program waits: ends the wait early
     muted: false,
+    touchScreen: false,
     // Figures for the page's tests.
     firstFrameMs: 0,
     readyMs: 0,
@@ -38,10 +39,27 @@ const QuafflinPage = (() => {
   const Sound = QuafflinSound;
   const ScreenLock = QuafflinWakeLock;
 
-  function ShowOverlay(text) {
-    overlayText.textContent = text;
+  // The overlay's line, in the words of the screen: a touch screen is tapped. `why` comes
+  // before it (the end, an error), `again` once the program has ended.
+  let overlayWhy = null;
+  let overlayAgain = false;
+  let overlayArmed = true;
+  function ShowOverlay(why, again) {
+    overlayWhy = why;
+    overlayAgain = again;
+    const how = page.touchScreen ? 'Tap' : 'Click or press a key';
+    const line = how + ' to start' + (again ? ' again.' : '');
+    overlayText.textContent = why ? why + ' ' + line : line;
     overlay.hidden = false;
+    // Only a press that begins on the end screen starts again: the tap that ended the program
+    // lands its click here a moment later.
+    if (again) overlayArmed = false;
   }
+  // The page learns of a touch screen at its first touch at the latest (web/touch.js).
+  page.touchShown = () => {
+    page.touchScreen = true;
+    if (!overlay.hidden && overlayWhy !== null) ShowOverlay(overlayWhy, overlayAgain);
+  };
 
   function SizeCanvas(entry) {
     // The device pixels the browser reports for the box are exact where they agree with its
@@ -85,6 +103,13 @@ const QuafflinPage = (() => {
     }
   }
 
+  // The button says what it will do.
+  function FullScreenLabel() {
+    const leave = !!document.fullscreenElement;
+    fullButton.textContent = leave ? 'Leave full screen' : 'Full screen';
+    fullButton.title = (leave ? 'Leave full screen' : 'Full screen') + ' (F11 or Alt+Enter)';
+  }
+
   function ToggleMute() {
     page.muted = !page.muted;
     muteButton.textContent = page.muted ? 'Sound: off' : 'Sound: on';
@@ -99,6 +124,7 @@ const QuafflinPage = (() => {
     Sound.Open();
     ScreenLock.Hold();
     page.startMs = performance.now();
+    QuafflinCaptions.Started();
     const seed = new URLSearchParams(location.search).get('seed');
     page.module.callMain(seed !== null ? ['--seed', seed] : []);
   }
@@ -107,6 +133,8 @@ const QuafflinPage = (() => {
     if (page.state === 'ready' || page.state === 'ended') {
       if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
       e.preventDefault();
+      // The key that ended the program, held on, does not start it again.
+      if (e.repeat) return;
       if (page.state === 'ended') location.reload();
       else Start();
       return;
@@ -139,21 +167,30 @@ const QuafflinPage = (() => {
     const heap = page.module.HEAPU8;
     heap.set(bytes, page.keyName);
     heap[page.keyName + bytes.length] = 0;
-    // A key without an event of its own (a touch key) is a press of its own, never a repeat.
+    // A key without an event of its own (a touch key) is named by the page.
     const event = e || { key, code: 'Touch' + key, shiftKey: shift, ctrlKey: ctrl, altKey: alt, repeat: false };
     const taken = QuafflinInput.Key(event, typed);
     if (taken === 2) Wake();
     return taken !== 0;
   }
-  // The page's other ways to press a key (the touch keys) come in here.
+  // The page's other ways to press a key (the touch keys) come in here: a press, the repeat of
+  // a key held down (kept only while no key waits), and its release.
   page.pressKey = (key) => PressKey(key, false, false, false);
+  page.repeatKey = (key) => PressKey(key, false, false, false,
+                                     { key, code: 'Touch' + key, shiftKey: false, ctrlKey: false, altKey: false, repeat: true });
+  page.releaseKey = (key) => QuafflinInput.KeyUp({ key, code: 'Touch' + key });
 
   function PressToStart() {
     if (page.state === 'ended') location.reload();
     else Start();
   }
 
-  overlay.addEventListener('click', PressToStart);
+  overlay.addEventListener('pointerdown', () => { overlayArmed = true; });
+  overlay.addEventListener('click', () => { if (overlayArmed) PressToStart(); });
+  document.addEventListener('fullscreenchange', FullScreenLabel);
+  // Where the page cannot have the full screen (a phone's browser without it) the button
+  // would do nothing.
+  if (!document.documentElement.requestFullscreen) fullButton.hidden = true;
   muteButton.addEventListener('click', () => { ToggleMute(); muteButton.blur(); });
   fullButton.addEventListener('click', () => { ToggleFullScreen(); fullButton.blur(); });
   window.addEventListener('keydown', OnKeyDown, { capture: true });
@@ -183,6 +220,8 @@ const QuafflinPage = (() => {
     page.keyNameSize = keyNameSize;
     return Sound.context !== null;
   };
+  // The keys the program has taken so far, for the page's tests.
+  page.keysTaken = () => (page.machine ? page.module._quafflin_web_keys_taken(page.machine) : 0);
   page.canvasWidth = () => screen.width;
   page.canvasHeight = () => screen.height;
   // The machine enlarges the picture itself (web/page_draw.js puts it on the canvas).
@@ -197,7 +236,7 @@ const QuafflinPage = (() => {
     Sound.Close();
     ScreenLock.Release();
     const why = page.fatalMessage ? page.fatalMessage + '. ' : '';
-    ShowOverlay(why + 'QUAFFLIN has ended. Click or press a key to start again.');
+    ShowOverlay(why + 'QUAFFLIN has ended.', true);
   };
 
   page.speakerSchedule = (now, since, hz, changes) => Sound.Schedule(now, since, hz, changes);
@@ -229,12 +268,12 @@ const QuafflinPage = (() => {
       page.module = window.Module;
       page.state = 'ready';
       page.readyMs = performance.now();
-      ShowOverlay('Click or press a key to start');
+      ShowOverlay('', false);
       overlay.focus();
     },
     onAbort: (what) => {
       page.state = 'ended';
-      ShowOverlay('QUAFFLIN stopped: ' + what + '. Click or press a key to start again.');
+      ShowOverlay('QUAFFLIN stopped: ' + what + '.', true);
     },
   };
   return page;

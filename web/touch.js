@@ -14,6 +14,7 @@ const QuafflinTouch = (() => {
   const screen = document.getElementById('screen');
   const overlay = document.getElementById('overlay');
   const controls = document.getElementById('controls');
+  const overlayBox = overlay.querySelector('.box');
 
   // The frame the page lays itself out in: the dynamic viewport (what the browser's bars leave
   // of the screen just now) less the display's notch and rounded corners.
@@ -28,6 +29,9 @@ const QuafflinTouch = (() => {
   const kGap = 10;
   // A column beside the picture holds an arrow cross of three keys.
   const kMinColumn = 3 * 48 + 2 * kGap;
+  // The caption needs room for a few words a line in its smallest type.
+  const kMinCaptionWidth = 140;
+  const kMinCaptionHeight = 48;
   // A touch that moves further than this is a swipe, not a tap on the picture.
   const kTapSlop = 24;
 
@@ -72,17 +76,51 @@ const QuafflinTouch = (() => {
     if (QuafflinPage.pressKey(key)) touch.pressed.push(key);
   }
 
+  // A held arrow repeats as the keyboard's does: first after 0.4 s, then five times a second.
+  // The machine keeps a repeat only while no key waits, and drops one not yet taken when the
+  // key is let go. The last key pressed ends the repeat of the one before, as on a keyboard.
+  const kFirstRepeatMs = 400;
+  const kRepeatMs = 200;
+  let repeating = null;  // { key, pointer, due, timer }
+
+  function StopRepeat() {
+    if (!repeating) return;
+    clearTimeout(repeating.timer);
+    QuafflinPage.releaseKey(repeating.key);
+    repeating = null;
+  }
+
+  function StartRepeat(key, pointer) {
+    const r = { key, pointer, due: performance.now() + kFirstRepeatMs, timer: 0 };
+    const Next = () => {
+      r.timer = setTimeout(() => {
+        QuafflinPage.repeatKey(key);
+        // After a stall the next comes a whole period later, not at once.
+        r.due += kRepeatMs;
+        const now = performance.now();
+        if (r.due <= now) r.due = now + kRepeatMs;
+        Next();
+      }, Math.max(0, r.due - performance.now()));
+    };
+    Next();
+    repeating = r;
+  }
+
   // Each finger presses its own key at once, so that two thumbs can play together.
   function OnKeyDown(e) {
     const button = e.target.closest('.key');
     if (!button) return;
     e.preventDefault();
     button.classList.add('held');
-    Press(button.dataset.key);
+    StopRepeat();
+    const key = button.dataset.key;
+    Press(key);
+    if (key.startsWith('Arrow')) StartRepeat(key, e.pointerId);
   }
   function OnKeyUp(e) {
     const button = e.target.closest('.key');
     if (button) button.classList.remove('held');
+    if (repeating && repeating.pointer === e.pointerId) StopRepeat();
   }
   for (const pad of [arrows, actions]) {
     pad.addEventListener('pointerdown', OnKeyDown);
@@ -115,6 +153,7 @@ const QuafflinTouch = (() => {
     if (touch.shown) return;
     touch.shown = true;
     root.classList.add('touch');
+    QuafflinPage.touchShown();
     arrows.hidden = false;
     actions.hidden = false;
     actions.appendChild(controls);
@@ -147,6 +186,31 @@ const QuafflinTouch = (() => {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   }
 
+  // The pad's height with its keys at their size, placed in a column `width` wide.
+  function PadHeight(pad, width) {
+    pad.style.width = width + 'px';
+    pad.style.height = '';
+    return Math.ceil(pad.getBoundingClientRect().height);
+  }
+
+  // The start and end screen's words sit over the picture, never over the keys, at a size
+  // that fits there.
+  function PlaceOverlay(picture) {
+    if (!picture) {
+      for (const p of ['left', 'top', 'width', 'height', 'fontSize']) overlayBox.style[p] = '';
+      return;
+    }
+    Place(overlayBox, picture);
+    overlayBox.style.fontSize = Math.max(8, Math.min(16, picture.height / 16, picture.width / 24)) + 'px';
+  }
+
+  // How much wider the picture would be with the screen turned a quarter.
+  function TurnGain(width, height, pictureWidth) {
+    const column = Math.max(kMinColumn, (height - width * 4 / 3) / 2);
+    const turned = Math.min(Math.max(0, height - 2 * column), width * 4 / 3);
+    return pictureWidth > 0 ? turned / pictureWidth : 0;
+  }
+
   function Layout() {
     const f = frame.getBoundingClientRect();
     const width = f.width > 0 ? f.width : window.innerWidth;
@@ -156,11 +220,20 @@ const QuafflinTouch = (() => {
     if (!touch.shown) {
       touch.layout = 'window';
       touch.picture = Fit(0, 0, width, height);
+      PlaceOverlay(null);
       // Shown at the bottom right where that is in the letterbox bars, side by side or one
       // above the other, else not at all.
       // A pixel's margin for the program's rounding of the picture to whole pixels.
       const picture = { x: touch.picture.x - 1, y: touch.picture.y - 1,
                         width: touch.picture.width + 2, height: touch.picture.height + 2 };
+      // The caption in the wider bar of a wide window (the left one: the buttons sit at the
+      // right), in the upper bar of a tall one.
+      const side = Math.floor(picture.x);
+      const top = Math.floor(picture.y);
+      let caption = null;
+      if (side >= kMinCaptionWidth) caption = { x: 0, y: 0, width: side, height };
+      else if (top >= kMinCaptionHeight) caption = { x: 0, y: 0, width, height: top };
+      QuafflinCaptions.Place(caption, 'window', 0);
       controls.classList.remove('no-room');
       for (const stacked of [false, true]) {
         controls.classList.toggle('stacked', stacked);
@@ -170,15 +243,22 @@ const QuafflinTouch = (() => {
       controls.classList.add('no-room');
       return;
     }
-    let picture, left, right, key;
+    let picture, left, right, key, caption = null;
     const portraitBar = height - width * 3 / 4;
     if (portraitBar >= 3 * kMinKey + 4 * kGap) {
       touch.layout = 'portrait';
       picture = { x: 0, y: 0, width, height: Math.floor(width * 3 / 4) };
       const barHeight = height - picture.height;
-      left = { x: 0, y: picture.height, width: width / 2, height: barHeight };
-      right = { x: width / 2, y: picture.height, width: width / 2, height: barHeight };
       key = Math.min(kMaxKey, (barHeight - 4 * kGap) / 3.8, (width / 2 - 4 * kGap) / 3);
+      root.style.setProperty('--key', Math.max(32, Math.floor(key)) + 'px');
+      // The keys at the bottom, in thumbs' reach; the caption in the space between them and
+      // the picture.
+      const keys = Math.min(barHeight, Math.max(PadHeight(arrows, width / 2), PadHeight(actions, width / 2)));
+      const free = Math.floor(barHeight - keys);
+      if (free >= kMinCaptionHeight) caption = { x: 0, y: picture.height, width, height: free };
+      const top = picture.height + (caption ? free : 0);
+      left = { x: 0, y: top, width: width / 2, height: height - top };
+      right = { x: width / 2, y: top, width: width / 2, height: height - top };
     } else {
       touch.layout = 'landscape';
       const column = Math.max(kMinColumn, (width - height * 4 / 3) / 2);
@@ -190,18 +270,28 @@ const QuafflinTouch = (() => {
       left = { x: 0, y: 0, width: picture.x, height };
       right = { x: picture.x + picture.width, y: 0, width: width - picture.x - picture.width, height };
       key = Math.min(kMaxKey, (left.width - 4 * kGap) / 3, (height - 6 * kGap) / 5.5);
+      root.style.setProperty('--key', Math.max(32, Math.floor(key)) + 'px');
+      // The caption above the arrows where the bar is wide enough, the arrows below it.
+      const keys = Math.min(height, PadHeight(arrows, left.width));
+      const free = Math.floor(height - keys);
+      if (left.width >= kMinCaptionWidth && free >= kMinCaptionHeight) {
+        caption = { x: 0, y: 0, width: left.width, height: free };
+        left = { x: 0, y: free, width: left.width, height: height - free };
+      }
     }
-    for (const box of [picture, left, right]) {
+    for (const box of [picture, left, right, caption]) {
+      if (!box) continue;
       box.x += originX;
       box.y += originY;
     }
     touch.picture = picture;
     root.classList.toggle('portrait', touch.layout === 'portrait');
     root.classList.toggle('landscape', touch.layout === 'landscape');
-    root.style.setProperty('--key', Math.max(32, Math.floor(key)) + 'px');
     Place(screen, picture);
     Place(arrows, left);
     Place(actions, right);
+    PlaceOverlay(picture);
+    QuafflinCaptions.Place(caption, touch.layout, touch.layout === 'portrait' ? TurnGain(width, height, picture.width) : 0);
   }
 
   window.addEventListener('resize', Layout);

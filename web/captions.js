@@ -1,0 +1,244 @@
+// What the game tells the players, in words beside the picture: the caption strip in the page's
+// empty space (under the picture in portrait, in a bar beside it where one is wide enough), the
+// same words for a screen reader in live regions (a drink at once, the rest politely), the
+// menu's marked item as it moves, and on a phone a drink felt as well as read (a vibration,
+// or a flash of the caption where the browser has none). The program hands over each
+// announcement, as its JSON object, at the moment the picture showing its message is drawn;
+// web/touch.js says where the strip goes. In portrait on a phone, for the first seconds, the
+// strip says that turning the phone gives a larger picture, until the phone is turned once.
+'use strict';
+
+const QuafflinCaptions = (() => {
+  const strip = document.getElementById('caption');
+  const polite = document.getElementById('say');
+  const urgent = document.getElementById('say-now');
+  const screen = document.getElementById('screen');
+
+  const kNumbers = ['ZERO', 'ONE', 'TWO', 'THREE', 'FOUR', 'FIVE', 'SIX', 'SEVEN', 'EIGHT', 'NINE', 'TEN'];
+  const kHorses = ['DIAMONDS', 'HEARTS', 'CLUBS', 'SPADES'];
+  const kPlaces = ['', 'FIRST', 'SECOND', 'THIRD', 'FOURTH'];
+  // The strip's type: never smaller than this on a phone, and as large as the box allows up to
+  // the largest.
+  const kSmallestPx = 20;
+  const kLargestPx = 40;
+  const kNoteMs = 8000;
+  const kTurnedKey = 'quafflin-turned';
+  const kVibrateMs = [200, 100, 200];
+
+  const captions = {
+    lines: [],      // the strip's lines as shown
+    said: '',       // the live regions' words, as last set
+    urgent: false,  // whether they went to the assertive region
+    game: '',       // the game being played, '' at the menu
+    box: null,      // where the strip shows, null where there is no room
+    vibrations: 0,  // drinks felt, for the page's tests
+    flashes: 0,     // drinks flashed
+    note: false,    // the turning note shows
+    told: [],       // every announcement handed over, for the page's tests
+  };
+
+  function Players(list) {
+    const names = list.map(String);
+    if (names.length === 1) return 'PLAYER ' + names[0];
+    return 'PLAYERS ' + names.slice(0, -1).join(', ') + ' AND ' + names[names.length - 1];
+  }
+
+  // DRINKING SEVEN's messages spell the seven out; the others give digits.
+  function Seconds(n) {
+    const word = captions.game === 'DRINKING SEVEN' && n < kNumbers.length ? kNumbers[n] : String(n);
+    return word + (n === 1 ? ' SECOND' : ' SECONDS');
+  }
+
+  function DrinkWords(a) {
+    const players = a.players || [];
+    if (a.everybody) {
+      if (!a.seconds) return 'DRINK!';
+      return 'ALL PLAYERS DRINK FOR ' + Seconds(a.seconds) + '!';
+    }
+    const who = Players(players);
+    const one = players.length === 1;
+    if (a.beer) return who + (a.finishes ? (one ? ' FINISHES THE ' : ' FINISH THE ') : (one ? ' DRINKS FROM THE ' : ' DRINK FROM THE ')) + a.beer + ' BEER!';
+    return who + (one ? ' DRINKS' : ' DRINK') + (a.seconds ? ' FOR ' + Seconds(a.seconds) : '') + '!';
+  }
+
+  // The words of one announcement: the strip's line and whether it is a drink; null for one
+  // that shows nothing of its own.
+  function Words(a) {
+    switch (a.kind) {
+      case 'turn': return { line: 'YOUR TURN: PLAYER ' + a.player };
+      case 'guess': return { line: 'PLAYER ' + a.dealer + ' DEALS. YOUR GUESS: PLAYER ' + a.guesser + (a.try === 2 ? ', SECOND TRY' : '') };
+      case 'battle': return { line: 'BATTLE ' + a.number };
+      case 'war': return { line: 'WAR!' };
+      case 'drink': return { line: DrinkWords(a), drink: true };
+      case 'minute': return { line: 'MINUTE ' + a.minute + ' OF 60' };
+      case 'bets': return a.open ? { line: 'PLACE YOUR BETS NOW!' } : null;
+      case 'home': return { line: (kHorses[a.horse - 1] || 'HORSE ' + a.horse) + ' HOME ' + (kPlaces[a.place] || 'PLACE ' + a.place) };
+      case 'game': return { line: a.game };
+      case 'menu': return { line: 'TODAY\'S SPECIALS' };
+      case 'item': return { line: a.text };
+      default: return null;
+    }
+  }
+
+  // The type as large as the box holds the lines, from the largest down to the smallest.
+  function Fit() {
+    if (!captions.box) return;
+    let px = Math.min(kLargestPx, Math.floor(captions.box.height / 2.6));
+    px = Math.max(kSmallestPx, px);
+    for (; ; px -= 2) {
+      strip.style.fontSize = px + 'px';
+      if (px <= kSmallestPx || (strip.scrollHeight <= strip.clientHeight + 1 && strip.scrollWidth <= strip.clientWidth + 1)) break;
+    }
+  }
+
+  function ShowLines(lines, drink) {
+    captions.lines = lines;
+    strip.replaceChildren(...lines.map((text, i) => {
+      const line = document.createElement('div');
+      line.className = drink && i === lines.length - 1 ? 'line drink' : 'line';
+      line.textContent = text;
+      return line;
+    }));
+    strip.classList.toggle('note', false);
+    captions.note = false;
+    Fit();
+  }
+
+  // Words for the screen reader: a drink is said at once, the rest when the reader is free.
+  // The other region is emptied, which a reader does not say.
+  function Say(text, now) {
+    captions.said = text;
+    captions.urgent = now;
+    (now ? polite : urgent).textContent = '';
+    (now ? urgent : polite).textContent = text;
+  }
+
+  // A drink on the phone in the hand: felt where the browser can vibrate, else seen.
+  function Alert() {
+    let felt = false;
+    if (document.documentElement.classList.contains('touch') && navigator.vibrate) {
+      try {
+        felt = navigator.vibrate(kVibrateMs);
+      } catch (e) {
+        felt = false;
+      }
+    }
+    if (felt) {
+      ++captions.vibrations;
+      return;
+    }
+    ++captions.flashes;
+    strip.classList.remove('flash');
+    void strip.offsetWidth;  // starts the flash again for a second drink in a row
+    strip.classList.add('flash');
+  }
+
+  // POWER HOUR's minute counts down to its "DRINK!" on the strip, a second at a time.
+  let countdown = 0;
+  function StopCountdown() {
+    if (countdown) clearInterval(countdown);
+    countdown = 0;
+  }
+  function StartCountdown(line, seconds) {
+    StopCountdown();
+    const end = performance.now() + seconds * 1000;
+    const Show = () => {
+      const left = Math.max(0, Math.ceil((end - performance.now()) / 1000 - 1e-3));
+      ShowLines([line, 'DRINK! IN ' + left + ' s'], false);
+      if (left === 0) StopCountdown();
+    };
+    Show();
+    countdown = setInterval(Show, 1000);
+  }
+
+  // Announcements of the same moment (a turn and its drink) share the strip.
+  let moment = -1;
+  let momentLines = [];
+  let momentDrink = false;
+
+  function Tell(json, at) {
+    let a;
+    try {
+      a = JSON.parse(json);
+    } catch (e) {
+      return;
+    }
+    captions.told.push(a);
+    if (a.kind === 'game') captions.game = a.game;
+    if (a.kind === 'menu' || a.kind === 'left') {
+      captions.game = '';
+      StopCountdown();
+    }
+    screen.setAttribute('aria-label', captions.game ? 'QUAFFLIN: ' + captions.game : 'QUAFFLIN\'s screen');
+    const words = Words(a);
+    if (!words) return;
+    if (at !== moment) {
+      moment = at;
+      momentLines = [];
+      momentDrink = false;
+    }
+    momentLines.push(words.line);
+    if (words.drink) momentDrink = true;
+    if (a.kind === 'minute') {
+      StartCountdown(words.line, a.seconds);
+    } else {
+      StopCountdown();
+      ShowLines(momentLines.slice(-2), momentDrink);
+    }
+    Say(momentLines.join('. '), momentDrink);
+    if (words.drink) Alert();
+  }
+
+  // The turning note: in portrait on a phone where landscape gives a larger picture, for the
+  // first seconds of the program, never again once the phone has been turned.
+  let turned = false;
+  try {
+    turned = localStorage.getItem(kTurnedKey) === '1';
+  } catch (e) { /* no storage: the note shows on each visit */ }
+  let noteUntil = 0;
+  let noteTimer = 0;
+  let wantsNote = false;
+  function ShowNote() {
+    const show = wantsNote && !turned && captions.box && performance.now() < noteUntil && captions.lines.length === 0;
+    if (show === captions.note) return;
+    captions.note = show;
+    strip.classList.toggle('note', show);
+    strip.textContent = show ? 'Turn the phone for a larger picture' : '';
+    if (show) strip.style.fontSize = '';
+  }
+
+  function Started() {
+    noteUntil = performance.now() + kNoteMs;
+    ShowNote();
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(ShowNote, kNoteMs);
+  }
+
+  // Where the strip goes (CSS pixels), or null for nowhere; `layout` is web/touch.js's;
+  // `turnGain` how much wider the picture would be with the phone turned.
+  function Place(box, layout, turnGain) {
+    captions.box = box;
+    if (layout === 'landscape' && !turned) {
+      turned = true;
+      try {
+        localStorage.setItem(kTurnedKey, '1');
+      } catch (e) { /* kept for this visit only */ }
+    }
+    wantsNote = layout === 'portrait' && turnGain >= 1.2;
+    strip.hidden = !box;
+    if (box) {
+      strip.style.left = box.x + 'px';
+      strip.style.top = box.y + 'px';
+      strip.style.width = box.width + 'px';
+      strip.style.height = box.height + 'px';
+    }
+    ShowNote();
+    Fit();
+  }
+
+  captions.Tell = Tell;
+  captions.Place = Place;
+  captions.Started = Started;
+  captions.Words = Words;
+  return captions;
+})();
