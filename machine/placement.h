@@ -33,6 +33,46 @@ struct WindowSize {
   int height = 0;
 };
 
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool Overlaps(const ScreenRect& o) const {
+    return !Empty() && !o.Empty() && x < o.x + o.width && o.x < x + width && y < o.y + o.height &&
+           o.y < y + height;
+  }
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// A card the window shows beside the picture (the remote's joining card), in its two shapes
+// for the output at hand: standing (a column, for a bar at the side) and lying (a row, for a
+// bar above or below).
+struct CardShapes {
+  WindowSize standing;
+  WindowSize lying;
+};
+
+struct ScreenLayout {
+  PagePlacement page;
+  ScreenRect card;      // empty when no card is shown
+  bool lying = false;   // which of the card's shapes it is
+  bool operator==(const ScreenLayout&) const = default;
+};
+
+// The part of each side a television may hide (overscan): the card keeps inside it.
+int OverscanMargin(int side);
+
+// The picture and the card together: the card inside the overscan margin and never over the
+// picture. When a bar beside the full-size picture holds the card, the picture stays exactly
+// where PlacePage puts it; otherwise the picture is made smaller and moved aside, in whichever
+// of the card's shapes and sides leaves it largest. A card too large for the output at all is
+// not shown. Without a card (`shown` false) this is PlacePage.
+ScreenLayout PlaceWithCard(int output_width, int output_height, int page_width, int page_height,
+                           const CardShapes& card, bool shown, int max_texture_side = 0);
+
 // The window's size at the start: the largest whole multiple of 640x480 that fits the
 // desktop's usable area (`usable_*`, 0 when unknown), so that the page is enlarged by whole
 // numbers and stays sharp; 640x480 when nothing is known, and a 4:3 fit on a desktop smaller

@@ -105,6 +105,8 @@ struct SdlMachine::Impl {
   std::mutex outside_mutex;
   std::deque<std::string> outside_keys;
   uint32_t outside_event = static_cast<uint32_t>(-1);
+  bool card_changed = false;  // under outside_mutex, as is card_show
+  bool card_show = false;
   bool has_overlay = false;
   bool quit = false;
   uint64_t last_pump_cycles = 0;
@@ -186,9 +188,17 @@ struct SdlMachine::Impl {
   }
 
   void TakeOutsideKeys() {
-    std::lock_guard<std::mutex> lock(outside_mutex);
-    for (std::string& k : outside_keys) keys.Press(std::move(k));  // each a press of its own
-    outside_keys.clear();
+    bool changed = false, show = false;
+    {
+      std::lock_guard<std::mutex> lock(outside_mutex);
+      for (std::string& k : outside_keys) keys.Press(std::move(k));  // each a press of its own
+      outside_keys.clear();
+      std::swap(changed, card_changed);
+      std::swap(show, card_show);
+    }
+    // Outside the lock: the card asks its source what it says now.
+    if (changed) screen.OverlayChanged();
+    if (show) screen.ShowOverlay();
   }
 
   // Returns true when the event is one the program's wait should end for: a key taken, or
@@ -368,7 +378,19 @@ void SdlMachine::PressKeyFromOutside(std::string key_text) {
   SDL_PushEvent(&e);  // safe from any thread; a full queue still leaves the key waiting
 }
 
-void SdlMachine::SetOverlay(OverlayImage card) {
+void SdlMachine::OverlayChanged(bool show) {
+  Impl& m = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(m.outside_mutex);
+    m.card_changed = true;
+    m.card_show = m.card_show || show;
+  }
+  SDL_Event e{};
+  e.type = m.outside_event;
+  SDL_PushEvent(&e);
+}
+
+void SdlMachine::SetOverlay(std::shared_ptr<OverlayCard> card) {
   impl_->has_overlay = true;
   impl_->screen.SetOverlay(std::move(card));
 }

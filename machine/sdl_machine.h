@@ -41,9 +41,11 @@ class SdlMachine : public Machine {
   // A key pressed somewhere else (a phone of the remote), from any thread: it joins the
   // keyboard's keys in the type-ahead buffer as a press of its own, and wakes a waiting program.
   void PressKeyFromOutside(std::string key_text);
-  // A card the window lays over its corner, outside the program's picture; F2 shows or hides
+  // A card the window shows beside the program's picture, never over it; F2 shows or hides
   // it from then on (without one, F2 is the program's key as before).
-  void SetOverlay(OverlayImage card);
+  void SetOverlay(std::shared_ptr<OverlayCard> card);
+  // From any thread: what the card says changed; with `show`, it is shown again if hidden.
+  void OverlayChanged(bool show);
 
  private:
   SdlMachine();

@@ -1,41 +1,62 @@
 #pragma once
-// A card laid over the window's top right corner, outside the program's picture (the remote's
-// joining card): over the letterbox bar when there is room for it, over the picture's corner
-// otherwise. Only the window draws it; the program's pages and every shot of them never hold it.
+// The card the window shows beside the program's picture (the remote's joining card): in a
+// bar beside the picture when one holds it, otherwise with the picture made smaller and moved
+// aside, never over it. Only the window draws it; the program's pages and every shot of them
+// never hold it.
 
 #include <SDL.h>
 
-#include <vector>
+#include <memory>
 
 #include "machine/overlay_image.h"
+#include "machine/placement.h"
 
 namespace quafflin {
 
 class WindowOverlay {
  public:
   ~WindowOverlay() { DropTexture(); }
-  void Set(OverlayImage image) {
-    image_ = std::move(image);
-    visible_ = image_.width > 0;
-    DropTexture();
+  void Set(std::shared_ptr<OverlayCard> card) {
+    card_ = std::move(card);
+    visible_ = card_ != nullptr;
+    Forget();
   }
-  void Toggle() { visible_ = !visible_ && image_.width > 0; }
+  // The card's content changed.
+  void Changed() {
+    if (card_) card_->Refresh();
+    Forget();
+  }
+  void Toggle() { visible_ = !visible_ && card_ != nullptr; }
+  void Show() { visible_ = card_ != nullptr; }
   bool Visible() const { return visible_; }
 
-  // Where the card goes in a window of this size: enlarged by a whole number on large screens.
-  SDL_Rect Place(int window_w, int window_h) const;
-  // Draws it into a surface of 32-bit pixels; returns the rectangle drawn.
-  SDL_Rect Draw(SDL_Surface* surface) const;
+  // The picture's and the card's places in an output of this size.
+  ScreenLayout Layout(int out_w, int out_h, int page_w, int page_h, int max_texture_side = 0);
+  // Draws the card at its place into a surface of 32-bit pixels.
+  void Draw(SDL_Surface* surface, const ScreenLayout& layout);
   // Draws it with a renderer, after the picture and before the present.
-  void Render(SDL_Renderer* renderer, int out_w, int out_h);
+  void Render(SDL_Renderer* renderer, int out_w, int out_h, const ScreenLayout& layout);
   void DropTexture() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
   }
 
  private:
-  OverlayImage image_;
+  void Forget() {
+    shapes_w_ = shapes_h_ = -1;
+    image_w_ = image_h_ = -1;
+    DropTexture();
+  }
+  // The card drawn for this output and shape, kept until either changes.
+  const OverlayImage& Image(int out_w, int out_h, bool lying);
+
+  std::shared_ptr<OverlayCard> card_;
   bool visible_ = false;
+  CardShapes shapes_;
+  int shapes_w_ = -1, shapes_h_ = -1;
+  OverlayImage image_;
+  int image_w_ = -1, image_h_ = -1;
+  bool image_lying_ = false;
   SDL_Texture* texture_ = nullptr;
 };
 

@@ -187,15 +187,17 @@ void SdlPresenter::PresentSurface() {
   known_surface_ = s;
   known_w_ = s->w;
   known_h_ = s->h;
-  const PagePlacement p = picture_w_ > 0 ? PlacePage(s->w, s->h, picture_w_, picture_h_) : PagePlacement{};
-  const bool whole =
-      fresh || !(p == placed_) || picture_w_ != placed_page_w_ || picture_h_ != placed_page_h_;
+  layout_ = overlay_.Layout(s->w, s->h, picture_w_, picture_h_);
+  const PagePlacement p = layout_.page;
+  const bool whole = fresh || !(p == placed_) || !(layout_ == placed_layout_) ||
+                     picture_w_ != placed_page_w_ || picture_h_ != placed_page_h_;
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
   surface_stale_ = false;
   const int bytes = s->format->BytesPerPixel;
   if (whole) {
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     placed_ = p;
+    placed_layout_ = layout_;
     placed_page_w_ = picture_w_;
     placed_page_h_ = picture_h_;
     scaler_.Place(picture_w_, picture_h_, p);
@@ -230,16 +232,8 @@ void SdlPresenter::PresentSurface() {
       }
     }
   }
-  if (overlay_.Visible()) {
-    // Drawn again whenever the picture's rows under it were: it stays on top.
-    const SDL_Rect card = overlay_.Place(s->w, s->h);
-    bool touched = whole;
-    for (const SDL_Rect& r : changed_rows_) {
-      touched = touched || (r.y < card.y + card.h && card.y < r.y + r.h && r.x < card.x + card.w &&
-                            card.x < r.x + r.w);
-    }
-    if (touched) changed_rows_.push_back(overlay_.Draw(s));
-  }
+  // The card is never under the picture: it is drawn with the rest of the window.
+  if (whole) overlay_.Draw(s, layout_);
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   if (whole) {
     SDL_UpdateWindowSurface(window_);
@@ -259,9 +253,11 @@ void SdlPresenter::Present(uint64_t now) {
   if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
   SDL_Texture* source = nullptr;
   SDL_Rect dest{};
+  layout_ = overlay_.Layout(out_w, out_h, 0, 0);
   if (picture_w_ > 0 && EnsurePageTexture()) {
     if (texture_stale_) UploadPicture();
-    const PagePlacement p = PlacePage(out_w, out_h, picture_w_, picture_h_, max_texture_side_);
+    layout_ = overlay_.Layout(out_w, out_h, picture_w_, picture_h_, max_texture_side_);
+    const PagePlacement& p = layout_.page;
     dest = {p.x, p.y, p.width, p.height};
     source = page_texture_;
     // First the whole-number nearest-neighbour enlargement into its own target ...
@@ -281,7 +277,7 @@ void SdlPresenter::Present(uint64_t now) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (source && dest.w > 0) SDL_RenderCopy(renderer_, source, nullptr, &dest);
-  overlay_.Render(renderer_, out_w, out_h);
+  overlay_.Render(renderer_, out_w, out_h, layout_);
   SDL_RenderPresent(renderer_);
   if (shown_log_ != nullptr) LogShown(now);
 }

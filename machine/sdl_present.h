@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,8 @@ class SdlPresenter {
     surface_stale_ = true;
     pacing_.Want();
   }
-  // The card over the window's corner, and F2's showing and hiding of it.
-  void SetOverlay(OverlayImage card) {
+  // The card beside the picture, F2's showing and hiding of it, and a change of what it says.
+  void SetOverlay(std::shared_ptr<OverlayCard> card) {
     overlay_.Set(std::move(card));
     Redraw();
   }
@@ -66,6 +67,19 @@ class SdlPresenter {
     overlay_.Toggle();
     Redraw();
   }
+  void ShowOverlay() {
+    overlay_.Show();
+    Redraw();
+  }
+  void OverlayChanged() {
+    overlay_.Changed();
+    Redraw();
+  }
+  bool OverlayVisible() const { return overlay_.Visible(); }
+  // Where the last present put the picture and the card.
+  const ScreenLayout& LastLayout() const { return layout_; }
+  // Presents at once, whatever the pacing.
+  void PresentNow() { Present(clock_.Now()); }
 
   // Whether the page goes through a renderer rather than the window's surface.
   bool UsesRenderer() const { return renderer_ != nullptr; }
@@ -90,6 +104,8 @@ class SdlPresenter {
   SDL_Surface* known_surface_ = nullptr;
   int known_w_ = 0, known_h_ = 0;
   PagePlacement placed_;
+  ScreenLayout layout_;
+  ScreenLayout placed_layout_;
   int placed_page_w_ = -1, placed_page_h_ = -1;
   bool surface_stale_ = true;           // the window's pixels are to be drawn and sent whole
   std::vector<uint32_t> scratch_;       // for surfaces of other than 32-bit pixels

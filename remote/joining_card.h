@@ -1,11 +1,14 @@
 #pragma once
-// The joining card the window shows while phones may join: the address to open, a QR code
-// of it and the code to enter, drawn in the PC's own glyphs.
+// The joining card the window shows while phones may join: the addresses to open, a QR code
+// of the first, the code to enter and who has joined, drawn in the PC's own glyphs at a size
+// readable from across a room (on a 1080-line screen the QR code is at least 240 pixels with
+// its quiet zone, the code's digits 60 pixels tall and the address 28).
 
 #include <string>
 #include <vector>
 
 #include "machine/overlay_image.h"
+#include "machine/placement.h"
 
 namespace quafflin {
 
@@ -13,7 +16,29 @@ namespace quafflin {
 // the text cannot be encoded.
 std::vector<std::vector<bool>> QrModules(const std::string& text);
 
-// The card at `scale` pixels per card pixel (1 for a 640-wide screen).
-OverlayImage DrawJoiningCard(const std::string& address, const std::string& code, int scale);
+struct CardPlayer {
+  int number = 0;  // the player number the phone chose; 0 until it chooses
+  std::string name;
+  bool connected = false;  // false: away (asleep, reloading)
+};
+
+struct JoiningCardInfo {
+  std::vector<std::string> addresses;  // the joining addresses; none: no local network
+  std::string code;
+  std::vector<CardPlayer> players;  // in the order they joined
+};
+
+// The message, on standard output and the card, when no address of this machine is on a local
+// network.
+extern const char kNoLocalNetwork[];
+
+// The card's text, line by line, as drawn (without the QR code).
+std::vector<std::string> JoiningCardLines(const JoiningCardInfo& info);
+
+// The card for an output of out_w x out_h pixels: standing (a column) or lying (a row).
+OverlayImage DrawJoiningCard(const JoiningCardInfo& info, int out_w, int out_h, bool lying);
+
+// Both shapes' sizes, for the layout.
+CardShapes JoiningCardShapes(const JoiningCardInfo& info, int out_w, int out_h);
 
 }  // namespace quafflin

@@ -5,8 +5,12 @@
 #include <libwebsockets.h>
 #include <netinet/in.h>
 #include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -75,6 +79,25 @@ struct Phone {
 
 void DiscardLog(int, const char*) {}
 
+// Whether the port can be listened on at each address: 0, or the errno of the first refusal.
+int PortRefusal(const std::vector<std::string>& addresses, int port) {
+  for (const std::string& a : addresses) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, a.c_str(), &sa.sin_addr) != 1) return EINVAL;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // as the server's own socket
+    const int r = bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    const int why = r == 0 ? 0 : errno;
+    close(fd);
+    if (why != 0) return why;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool IsLocalNetworkPeer(const sockaddr* address) {
@@ -131,8 +154,42 @@ struct RemoteServer::Impl {
   mutable std::mutex mutex;  // guard, sessions and the phone count, read by the program at exit
   RemoteGuard guard{""};
   std::map<std::string, int> sessions;  // token -> player number (0 until chosen)
+  std::vector<std::string> joined_order;  // the sessions' tokens, as they joined
+  std::map<std::string, int> phones_of;   // token -> connections joined with it now
+  std::vector<std::string> join_addresses;
+  std::vector<int> ports_in_use;
   int phones_now = 0;
   int connections_now = 0;
+
+  // Makes the server's context and its listening sockets on `port`; false, with nothing left
+  // open, when a socket cannot be made.
+  bool Listen() {
+    lws_context_creation_info info{};
+    info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS | LWS_SERVER_OPTION_DISABLE_IPV6;
+    info.port = CONTEXT_PORT_NO_LISTEN;
+    info.user = this;
+    info.fd_limit_per_thread = 1 + 2 * static_cast<unsigned>(options.limits.max_connections) + 16;
+    context = lws_create_context(&info);
+    if (context == nullptr) return false;
+    for (const std::string& address : bound) {
+      lws_context_creation_info v{};
+      v.port = port;
+      v.iface = address.c_str();
+      v.vhost_name = address.c_str();
+      v.protocols = protocols;
+      v.retry_and_idle_policy = &retry;
+      v.options = LWS_SERVER_OPTION_DISABLE_IPV6;
+      v.timeout_secs = 10;
+      lws_vhost* vhost = lws_create_vhost(context, &v);
+      if (vhost == nullptr) {
+        lws_context_destroy(context);
+        context = nullptr;
+        return false;
+      }
+      if (port == 0) port = lws_get_vhost_listen_port(vhost);
+    }
+    return true;
+  }
 
   static Impl& Of(lws* wsi) { return *static_cast<Impl*>(lws_context_user(lws_get_context(wsi))); }
 
@@ -157,6 +214,10 @@ struct RemoteServer::Impl {
     phone.joined = true;
     phone.token = token;
     ++phones_now;
+    if (phones_of[token]++ == 0 && std::find(joined_order.begin(), joined_order.end(), token) == joined_order.end()) {
+      joined_order.push_back(token);
+    }
+    players_changed = true;
     Reply(wsi, phone, "welcome " + token + " " + std::to_string(sessions[token]));
   }
 
@@ -236,6 +297,7 @@ struct RemoteServer::Impl {
         return Refuse(wsi, RemoteCount::kKeyBeforeJoin, LWS_CLOSE_STATUS_POLICY_VIOLATION, "join first");
       }
       sessions[phone.token] = player->player;
+      players_changed = true;
       Reply(wsi, phone, "player " + std::to_string(player->player));
       return 0;
     }
@@ -378,7 +440,11 @@ struct RemoteServer::Impl {
         if (*slot != nullptr) {
           std::lock_guard<std::mutex> lock(self.mutex);
           --self.connections_now;
-          if ((*slot)->joined) --self.phones_now;
+          if ((*slot)->joined) {
+            --self.phones_now;
+            --self.phones_of[(*slot)->token];
+            self.players_changed = true;
+          }
           delete *slot;
           *slot = nullptr;
         }
@@ -390,9 +456,17 @@ struct RemoteServer::Impl {
     return lws_callback_http_dummy(wsi, reason, user, in, len);
   }
 
+  bool players_changed = false;  // under the mutex; told after each turn of the service loop
+
   void Run() {
     while (!stopping.load()) {
       if (lws_service(context, 0) < 0) break;
+      bool changed = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::swap(changed, players_changed);
+      }
+      if (changed && options.on_players_changed) options.on_players_changed();
     }
   }
 };
@@ -417,37 +491,45 @@ std::unique_ptr<RemoteServer> RemoteServer::Start(const RemoteOptions& options, 
   impl->protocols[2] = {nullptr, nullptr, 0, 0, 0, nullptr, 0};
 
   lws_set_log_level(LLL_ERR, DiscardLog);
-  lws_context_creation_info info{};
-  info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS | LWS_SERVER_OPTION_DISABLE_IPV6;
-  info.port = CONTEXT_PORT_NO_LISTEN;
-  info.user = impl.get();
-  info.fd_limit_per_thread = 1 + 2 * static_cast<unsigned>(options.limits.max_connections) + 16;
-  impl->context = lws_create_context(&info);
-  if (impl->context == nullptr) {
-    *error = "the remote could not start its server";
-    return nullptr;
-  }
-  for (const std::string& address : impl->bound) {
-    lws_context_creation_info v{};
-    v.port = impl->port;
-    v.iface = address.c_str();
-    v.vhost_name = address.c_str();
-    v.protocols = impl->protocols;
-    v.retry_and_idle_policy = &impl->retry;
-    v.options = LWS_SERVER_OPTION_DISABLE_IPV6;
-    v.timeout_secs = 10;
-    lws_vhost* vhost = lws_create_vhost(impl->context, &v);
-    if (vhost == nullptr) {
-      *error = "the remote cannot listen on " + address + " port " + std::to_string(impl->port) +
-               " (in use? choose another with --remote-port)";
-      lws_context_destroy(impl->context);
-      impl->context = nullptr;
+  const int tries = std::max(1, options.port == 0 ? 1 : options.port_tries);
+  for (int t = 0; t < tries && impl->context == nullptr; ++t) {
+    const int port = options.port == 0 ? 0 : options.port + t;
+    if (port > 65535) break;
+    const int refusal = port == 0 ? 0 : PortRefusal(impl->bound, port);
+    if (refusal == EADDRINUSE) {
+      impl->ports_in_use.push_back(port);
+      continue;
+    }
+    if (refusal != 0) {
+      *error = "the remote cannot listen on port " + std::to_string(port) + ": " + std::strerror(refusal);
       return nullptr;
     }
-    if (impl->port == 0) impl->port = lws_get_vhost_listen_port(vhost);
+    impl->port = port;
+    if (!impl->Listen()) {
+      // Taken between the look and the server's own socket, or refused for good.
+      impl->ports_in_use.push_back(port);
+    }
   }
-  const std::string& shown = impl->bound.size() > 1 ? impl->bound[1] : impl->bound[0];
-  impl->join_address = "http://" + shown + ":" + std::to_string(impl->port) + "/";
+  if (impl->context == nullptr) {
+    const int first = options.port;
+    if (impl->ports_in_use.size() == 1) {
+      *error = "the remote's port " + std::to_string(first) + " is in use (choose another with --remote-port)";
+    } else if (!impl->ports_in_use.empty()) {
+      *error = "the remote's ports " + std::to_string(first) + " to " + std::to_string(impl->ports_in_use.back()) +
+               " are all in use (choose another with --remote-port)";
+    } else {
+      *error = "the remote could not start its server";
+    }
+    return nullptr;
+  }
+  for (size_t i = 0; i < impl->bound.size(); ++i) {
+    // Loopback is listened on for this machine's own use: no phone can open it.
+    if (impl->only_local_peers && impl->bound[i].rfind("127.", 0) == 0) continue;
+    impl->join_addresses.push_back("http://" + impl->bound[i] + ":" + std::to_string(impl->port) + "/");
+  }
+  impl->join_address = impl->join_addresses.empty()
+                           ? "http://" + impl->bound[0] + ":" + std::to_string(impl->port) + "/"
+                           : impl->join_addresses[0];
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->Run(); });
   return std::unique_ptr<RemoteServer>(new RemoteServer(std::move(impl)));
@@ -467,6 +549,19 @@ void RemoteServer::Stop() {
 }
 
 const std::string& RemoteServer::JoinAddress() const { return impl_->join_address; }
+const std::vector<std::string>& RemoteServer::JoinAddresses() const { return impl_->join_addresses; }
+const std::vector<int>& RemoteServer::PortsInUse() const { return impl_->ports_in_use; }
+std::vector<RemotePlayer> RemoteServer::Players() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<RemotePlayer> out;
+  for (const std::string& token : impl_->joined_order) {
+    RemotePlayer p;
+    p.number = impl_->sessions[token];
+    p.connected = impl_->phones_of[token] > 0;
+    out.push_back(p);
+  }
+  return out;
+}
 const std::string& RemoteServer::Code() const { return impl_->code; }
 int RemoteServer::Port() const { return impl_->port; }
 int RemoteServer::PhonesNow() const {

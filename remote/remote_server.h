@@ -22,6 +22,20 @@ struct RemoteOptions {
   std::string bind_address;
   RemoteLimits limits;
   std::string code;  // empty: four random digits
+  // How many ports, from `port` up, are tried in turn while the one tried is in use.
+  int port_tries = 1;
+  // Called on the server's thread, with nothing of the server's held, whenever the joined
+  // players or their phones change.
+  std::function<void()> on_players_changed;
+};
+
+// A player as the host sees them: the number their phone chose (0 until it chooses), and
+// whether the phone is connected now or away (asleep, reloading). One who comes back with their
+// session keeps their place and number.
+struct RemotePlayer {
+  int number = 0;
+  std::string name;
+  bool connected = false;
 };
 
 class RemoteServer {
@@ -42,6 +56,13 @@ class RemoteServer {
 
   // The address a phone opens ("http://192.168.1.20:8765/") and the code it enters.
   const std::string& JoinAddress() const;
+  // Every address a phone can open: one for each local-network address listened on (or the
+  // one given); none when this machine is on no local network (loopback alone).
+  const std::vector<std::string>& JoinAddresses() const;
+  // The ports tried before Port() and found in use.
+  const std::vector<int>& PortsInUse() const;
+  // The joined players, in the order they joined.
+  std::vector<RemotePlayer> Players() const;
   const std::string& Code() const;
   int Port() const;
   // Phones joined now, and what was refused so far ("nothing refused" or "wrong code 2, ...").

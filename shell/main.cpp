@@ -1,4 +1,5 @@
 // The program in a real window.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,44 @@
 #include "remote/remote_server.h"
 #include "shell/quafflin.h"
 #include "shell/start_options.h"
+
+namespace {
+
+// The remote's joining card as the window asks for it: what the server says, taken in on the
+// window's thread when the server tells of a change.
+class JoiningCard : public quafflin::OverlayCard {
+ public:
+  void Start(const quafflin::RemoteServer& server) {
+    server_ = &server;
+    info_.addresses = server.JoinAddresses();
+    info_.code = server.Code();
+    Refresh();
+  }
+  // From the server's thread: whether nobody has joined (the card then shows by itself).
+  bool NobodyJoined() const {
+    const quafflin::RemoteServer* server = server_.load();
+    return server == nullptr || server->Players().empty();
+  }
+
+  void Refresh() override {
+    info_.players.clear();
+    const quafflin::RemoteServer* server = server_.load();
+    if (server == nullptr) return;
+    for (const quafflin::RemotePlayer& p : server->Players()) info_.players.push_back({p.number, p.name, p.connected});
+  }
+  quafflin::CardShapes Shapes(int out_w, int out_h) const override {
+    return quafflin::JoiningCardShapes(info_, out_w, out_h);
+  }
+  quafflin::OverlayImage Draw(int out_w, int out_h, bool lying) const override {
+    return quafflin::DrawJoiningCard(info_, out_w, out_h, lying);
+  }
+
+ private:
+  std::atomic<const quafflin::RemoteServer*> server_{nullptr};
+  quafflin::JoiningCardInfo info_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The options are read before any window opens, so --help and --version need no display.
@@ -38,19 +77,38 @@ int main(int argc, char** argv) {
   if (options->remote) {
     quafflin::RemoteOptions remote_options;
     remote_options.port = options->remote_port;
+    // A port taken by another program: the next free one of the nine after it, unless the
+    // port was asked for.
+    remote_options.port_tries = options->remote_port_given ? 1 : 10;
     remote_options.bind_address = options->remote_address;
     quafflin::SdlMachine* window = machine.get();
+    auto card = std::make_shared<JoiningCard>();
+    remote_options.on_players_changed = [window, card] { window->OverlayChanged(card->NobodyJoined()); };
     remote = quafflin::RemoteServer::Start(
         remote_options, [window](const std::string& key, int) { window->PressKeyFromOutside(key); }, &error);
     if (!remote) {
       std::fprintf(stderr, "quafflin: %s\n", error.c_str());
       machine->Close();
-      return 2;
+      return 1;
     }
-    std::printf("quafflin: phones join at %s with the code %s\n", remote->JoinAddress().c_str(),
-                remote->Code().c_str());
+    if (!remote->PortsInUse().empty()) {
+      std::printf("quafflin: port %d is in use; the remote takes port %d\n", remote->PortsInUse().front(),
+                  remote->Port());
+    }
+    const std::vector<std::string>& addresses = remote->JoinAddresses();
+    if (addresses.empty()) {
+      // Loopback alone: said plainly, and the keyboard plays on.
+      std::printf("quafflin: %s\n", quafflin::kNoLocalNetwork);
+      std::printf("quafflin: only this machine can join, at %s with the code %s\n", remote->JoinAddress().c_str(),
+                  remote->Code().c_str());
+    } else {
+      std::string all = addresses[0];
+      for (size_t i = 1; i < addresses.size(); ++i) all += " or " + addresses[i];
+      std::printf("quafflin: phones join at %s with the code %s\n", all.c_str(), remote->Code().c_str());
+    }
     std::fflush(stdout);
-    machine->SetOverlay(quafflin::DrawJoiningCard(remote->JoinAddress(), remote->Code(), 1));
+    card->Start(*remote);
+    machine->SetOverlay(card);
   }
   quafflin::RunOptions run_options;
   run_options.seed = options->seed;

@@ -78,6 +78,7 @@ std::optional<StartOptions> ParseStartOptions(const std::vector<std::string>& ar
       }
       options.remote = true;
       options.remote_port = static_cast<int>(port);
+      options.remote_port_given = true;
     } else if (is("--remote-address")) {
       if (!value_of("--remote-address", &value)) return std::nullopt;
       in_addr parsed{};
@@ -106,9 +107,14 @@ std::string StartHelpText() {
          "  --fullscreen        start in full screen (Alt+Enter or F11 switches back)\n"
          "  --mute              start with the sound off (Ctrl+F8 turns it on)\n"
          "  --seed N            deal from N instead of from the clock\n"
-         "  --remote            let the players' phones be the keys: the window shows an address,\n"
-         "                      a QR code and a code to enter on the phone (F2 shows or hides it)\n"
-         "  --remote-port N     the remote's port (8765)\n"
+         "  --remote            let the players' phones be the keys: the window shows a card\n"
+         "                      beside the picture with this machine's local-network addresses,\n"
+         "                      a QR code, a code to enter on the phone and who has joined (F2\n"
+         "                      shows or hides it); with no local network it says so, and the\n"
+         "                      keyboard plays on\n"
+         "  --remote-port N     the remote's port (8765; when that is in use, the next free one\n"
+         "                      of the nine after it, said on standard output); N given and in\n"
+         "                      use ends the program with status 1\n"
          "  --remote-address A  listen on address A alone and take phones from anywhere (by\n"
          "                      default only this machine's local network addresses, and only\n"
          "                      phones on the local network)\n"
@@ -119,8 +125,8 @@ std::string StartHelpText() {
          "\n"
          "Exit status: 0 when the program ends: by EXIT, by closing the window, by\n"
          "SIGTERM, SIGINT or SIGHUP, or with the window destroyed or its display cut off\n"
-         "from outside; 1 when no window can be opened or the program fails; 2 for a bad\n"
-         "option.\n";
+         "from outside; 1 when no window can be opened, the remote cannot listen or the\n"
+         "program fails; 2 for a bad option.\n";
 }
 
 const char* VersionNumber() { return QUAFFLIN_VERSION; }

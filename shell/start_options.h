@@ -16,6 +16,7 @@ struct StartOptions {
   // The phones' remote: off unless asked for; a port or an address asks for it too.
   bool remote = false;
   int remote_port = 8765;
+  bool remote_port_given = false;  // --remote-port: that port or none
   std::string remote_address;  // empty: the local network only
 };
 

@@ -5,7 +5,8 @@
 # picks a free display number itself (-displayfd), so two servers never race for one; the
 # command starts only once the server has answered a client; and the server has ended before
 # this returns, so the next test's server never meets it shutting down. A server that does not
-# come up, or does not answer, is started again, three times at most.
+# come up, or does not answer, is started again, three times at most. QUAFFLIN_SCREEN sets the
+# screen's size (1280x1024).
 set -u
 command -v Xvfb >/dev/null 2>&1 || { echo "FAIL: Xvfb is not installed (make test installs it)"; exit 1; }
 command -v xauth >/dev/null 2>&1 || { echo "FAIL: xauth is not installed (make test installs it)"; exit 1; }
@@ -33,7 +34,7 @@ xauth -q -f "$dir/server.auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null |
 # Starts a server; sets $server and $number, or fails after 20 s.
 start_server() {
   : >"$dir/number"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$dir/server.auth" \
+  Xvfb -displayfd 3 -screen 0 "${QUAFFLIN_SCREEN:-1280x1024}x24" -nolisten tcp -auth "$dir/server.auth" \
     3>"$dir/number" 2>"$dir/server.log" &
   server=$!
   i=0
