@@ -16,6 +16,9 @@ std::string Text(const quafflin::RemoteMessage& m) {
   if (const auto* j = std::get_if<JoinMessage>(&m)) return "join " + j->code;
   if (const auto* r = std::get_if<ResumeMessage>(&m)) return "resume " + r->token;
   if (const auto* p = std::get_if<PlayerMessage>(&m)) return "player " + std::to_string(p->player);
+  if (const auto* h = std::get_if<HoldMessage>(&m)) return (h->held ? "hold " : "release ") + std::string(RemoteKeyName(h->key));
+  if (const auto* h = std::get_if<HorseMessage>(&m)) return "horse " + std::to_string(h->horse);
+  if (const auto* n = std::get_if<NameMessage>(&m)) return "name " + n->name;
   std::abort();
 }
 

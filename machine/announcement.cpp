@@ -5,9 +5,6 @@
 #include <map>
 
 namespace quafflin {
-namespace {
-
-// A JSON string of a game's own text: quotes, backslashes and control bytes escaped.
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (unsigned char ch : text) {
@@ -25,6 +22,8 @@ std::string JsonString(std::string_view text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 class JsonWriter {
  public:
@@ -44,7 +43,10 @@ class JsonWriter {
   JsonWriter& Ints(const char* key, const std::vector<int>& v) {
     std::string& out = Key(key);
     out += '[';
-    for (size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + std::to_string(v[i]);
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(v[i]);
+    }
     out += ']';
     return *this;
   }
@@ -268,8 +270,15 @@ std::string DrinkTally::Summary() const {
   std::string out;
   const auto add = [&out](const std::string& who, const Count& c) {
     if (!out.empty()) out += ", ";
-    out += who + " " + std::to_string(c.drinks) + (c.drinks == 1 ? " drink" : " drinks");
-    if (c.seconds > 0) out += " " + std::to_string(c.seconds) + " s";
+    out += who;
+    out += ' ';
+    out += std::to_string(c.drinks);
+    out += c.drinks == 1 ? " drink" : " drinks";
+    if (c.seconds > 0) {
+      out += ' ';
+      out += std::to_string(c.seconds);
+      out += " s";
+    }
   };
   for (int player : Players()) add("player " + std::to_string(player), players_[player - 1]);
   if (everybody_.drinks > 0) add("everybody", everybody_);

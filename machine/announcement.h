@@ -74,6 +74,10 @@ struct HorseHome {
 using Announcement = std::variant<MenuShown, GameBegun, GameLeft, Turn, Guess, Battle, WarCalled, Drink,
                                   Minute, BetsCall, HorseHome>;
 
+// A text as a JSON string, in its quotes: quotes, backslashes and control bytes escaped, the
+// rest (UTF-8 included) as it is.
+std::string JsonString(std::string_view text);
+
 // The announcement's JSON object, as above.
 std::string AnnouncementJson(const Announcement& announcement);
 // Reads what AnnouncementJson writes (the keys in any order, unknown keys ignored); nothing for

@@ -9,9 +9,12 @@
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "machine/gamepad_keys.h"
+#include "machine/key_codes.h"
 #include "machine/key_input.h"
 #include "machine/machine_clock.h"
 #include "machine/sdl_gamepad.h"
@@ -102,8 +105,19 @@ struct SdlMachine::Impl {
   SdlKeyboard keyboard{keys};
   SdlGamepads gamepads{keys};
   // Keys from other threads, until the program's thread takes them in; the event wakes it.
+  // Held arrows from outside are a pad each, whose held directions repeat.
+  struct OutsideKey {
+    std::string text;
+    bool hold = false;  // a hold's change rather than a press
+    bool held = false;
+    uint64_t holder = 0;
+  };
   std::mutex outside_mutex;
-  std::deque<std::string> outside_keys;
+  std::deque<OutsideKey> outside_keys;
+  GamepadKeys outside_pads{keys};
+  std::map<uint64_t, uint32_t> outside_held;  // holder -> PadButton bits
+  uint64_t next_outside_repeat = UINT64_MAX;
+  std::function<void(const Announcement&)> announcement_listener;
   uint32_t outside_event = static_cast<uint32_t>(-1);
   bool card_changed = false;  // under outside_mutex, as is card_show
   bool card_show = false;
@@ -139,6 +153,15 @@ struct SdlMachine::Impl {
   }
 
   uint64_t Now() const { return clock.Now(); }
+
+  // The pad's direction an arrow's key text is, or 0.
+  static uint32_t ArrowButton(const std::string& text) {
+    if (text == ScanKeyText(kScanUp)) return kPadUp;
+    if (text == ScanKeyText(kScanDown)) return kPadDown;
+    if (text == ScanKeyText(kScanLeft)) return kPadLeft;
+    if (text == ScanKeyText(kScanRight)) return kPadRight;
+    return 0;
+  }
 
   void ToggleFullScreen() {
     full_screen.Toggle(screen.Window());
@@ -191,8 +214,25 @@ struct SdlMachine::Impl {
     bool changed = false, show = false;
     {
       std::lock_guard<std::mutex> lock(outside_mutex);
-      for (std::string& k : outside_keys) keys.Press(std::move(k));  // each a press of its own
+      for (OutsideKey& k : outside_keys) {
+        if (!k.hold) {
+          keys.Press(std::move(k.text));  // each a press of its own
+          continue;
+        }
+        const uint32_t bit = ArrowButton(k.text);
+        uint32_t& held = outside_held[k.holder];
+        held = k.held ? (held | bit) : (held & ~bit);
+        // Pad numbers of their own, apart from the window's gamepads' (which have their own
+        // GamepadKeys) and small enough for its sources.
+        const int pad = (1 << 16) + static_cast<int>(k.holder % 4096);
+        outside_pads.Update(pad, PadState{held, 0, 0}, Now());
+        if (held == 0) {
+          outside_pads.Remove(pad);
+          outside_held.erase(k.holder);
+        }
+      }
       outside_keys.clear();
+      next_outside_repeat = outside_pads.RepeatDue(Now());
       std::swap(changed, card_changed);
       std::swap(show, card_show);
     }
@@ -252,6 +292,7 @@ struct SdlMachine::Impl {
     // After the events, so that a controller just plugged in is open when it is read.
     if (gamepads.ReadIfDue(last_pump_cycles)) news = TakeEvents() || news;
     gamepads.Repeat(Now());
+    next_outside_repeat = outside_pads.RepeatDue(Now());
     return news || keys.HasKey();
   }
 
@@ -333,14 +374,15 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
   const uint64_t until = to_tick ? std::min(NextClockTickCycles(now), wake_cycles) : wake_cycles;
   while (!news && !keys.HasKey() && now < until) {
     screen.PresentIfDue();
-    if (now >= gamepads.NextLook()) {
+    if (now >= std::min(gamepads.NextLook(), next_outside_repeat)) {
       // The gamepads are read, or a held direction repeats.
       news = Pump();
       ThrowIfQuit();
       now = Now();
       continue;
     }
-    const uint64_t deadline = std::min({screen.Deadline(until), sound.Tend(), gamepads.NextLook()});
+    const uint64_t deadline =
+        std::min({screen.Deadline(until), sound.Tend(), gamepads.NextLook(), next_outside_repeat});
     if (deadline > now) {
       // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
       const uint64_t ms = ((deadline - now) * 1000 + kTimerHz - 1) / kTimerHz;
@@ -371,7 +413,7 @@ void SdlMachine::PressKeyFromOutside(std::string key_text) {
   Impl& m = *impl_;
   {
     std::lock_guard<std::mutex> lock(m.outside_mutex);
-    m.outside_keys.push_back(std::move(key_text));
+    m.outside_keys.push_back({std::move(key_text)});
   }
   SDL_Event e{};
   e.type = m.outside_event;
@@ -388,6 +430,29 @@ void SdlMachine::OverlayChanged(bool show) {
   SDL_Event e{};
   e.type = m.outside_event;
   SDL_PushEvent(&e);
+}
+
+void SdlMachine::HoldKeyFromOutside(uint64_t holder, std::string key_text, bool held) {
+  Impl& m = *impl_;
+  if (Impl::ArrowButton(key_text) == 0) {
+    if (held) PressKeyFromOutside(std::move(key_text));
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m.outside_mutex);
+    m.outside_keys.push_back({std::move(key_text), true, held, holder});
+  }
+  SDL_Event e{};
+  e.type = m.outside_event;
+  SDL_PushEvent(&e);
+}
+
+void SdlMachine::Announce(const Announcement& announcement) {
+  if (impl_->announcement_listener) impl_->announcement_listener(announcement);
+}
+
+void SdlMachine::ListenToAnnouncements(std::function<void(const Announcement&)> listener) {
+  impl_->announcement_listener = std::move(listener);
 }
 
 void SdlMachine::SetOverlay(std::shared_ptr<OverlayCard> card) {

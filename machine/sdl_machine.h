@@ -2,6 +2,7 @@
 // The real machine: an SDL window that shows the visible page at 4:3, the keyboard, a
 // monotonic clock starting at the local time of day, and the speaker on the audio device.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,10 +38,17 @@ class SdlMachine : public Machine {
   void LockAudio() override;
   void UnlockAudio() override;
   void ReportFatal(std::string_view message) override;
+  // Hands each announcement to the listener (on the program's thread, as it is made).
+  void Announce(const Announcement& announcement) override;
+  void ListenToAnnouncements(std::function<void(const Announcement&)> listener);
 
   // A key pressed somewhere else (a phone of the remote), from any thread: it joins the
   // keyboard's keys in the type-ahead buffer as a press of its own, and wakes a waiting program.
   void PressKeyFromOutside(std::string key_text);
+  // An arrow held down somewhere else (`held`) or let go, by a holder of any number that stays
+  // its own: held, it is pressed and repeats as a gamepad's held direction does (first after
+  // 0.4 s, then 5 a second, only while no key waits), until it is let go. From any thread.
+  void HoldKeyFromOutside(uint64_t holder, std::string key_text, bool held);
   // A card the window shows beside the program's picture, never over it; F2 shows or hides
   // it from then on (without one, F2 is the program's key as before).
   void SetOverlay(std::shared_ptr<OverlayCard> card);

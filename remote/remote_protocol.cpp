@@ -31,6 +31,10 @@ bool AllOf(std::string_view text, bool (*pred)(char)) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
 
+bool IsArrow(RemoteKey key) {
+  return key == RemoteKey::kUp || key == RemoteKey::kDown || key == RemoteKey::kLeft || key == RemoteKey::kRight;
+}
+
 ParsedRemoteMessage Refused(RemoteRefusal why) { return {std::nullopt, why}; }
 ParsedRemoteMessage Accepted(RemoteMessage m) { return {std::move(m), RemoteRefusal::kMalformed}; }
 
@@ -61,6 +65,20 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+bool IsValidPlayerName(std::string_view name) {
+  if (name.empty() || !IsValidUtf8(name) || name.front() == ' ' || name.back() == ' ') return false;
+  if (name.find("  ") != std::string_view::npos) return false;
+  size_t chars = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<uint8_t>(name[i]);
+    if (b < 0x20 || b == 0x7F) return false;
+    // C1 controls, U+0080..U+009F, are C2 80..C2 9F.
+    if (b == 0xC2 && i + 1 < name.size() && static_cast<uint8_t>(name[i + 1]) < 0xA0) return false;
+    if ((b & 0xC0) != 0x80) ++chars;
+  }
+  return chars <= kMaxPlayerNameChars;
+}
+
 ParsedRemoteMessage ParseRemoteMessage(std::string_view text) {
   if (text.size() > kMaxRemoteMessageBytes) return Refused(RemoteRefusal::kTooLong);
   if (!IsValidUtf8(text)) return Refused(RemoteRefusal::kNotUtf8);
@@ -68,6 +86,10 @@ ParsedRemoteMessage ParseRemoteMessage(std::string_view text) {
   if (space == std::string_view::npos) return Refused(RemoteRefusal::kMalformed);
   const std::string_view word = text.substr(0, space);
   const std::string_view arg = text.substr(space + 1);
+  if (word == "name") {
+    if (!IsValidPlayerName(arg)) return Refused(RemoteRefusal::kMalformed);
+    return Accepted(NameMessage{std::string(arg)});
+  }
   if (arg.empty() || arg.find(' ') != std::string_view::npos) return Refused(RemoteRefusal::kMalformed);
 
   if (word == "key") {
@@ -75,6 +97,16 @@ ParsedRemoteMessage ParseRemoteMessage(std::string_view text) {
       if (k.name == arg) return Accepted(KeyMessage{k.key});
     }
     return Refused(RemoteRefusal::kUnknownKey);
+  }
+  if (word == "hold" || word == "release") {
+    for (const KeyName& k : kKeyNames) {
+      if (k.name == arg && IsArrow(k.key)) return Accepted(HoldMessage{k.key, word == "hold"});
+    }
+    return Refused(RemoteRefusal::kUnknownKey);
+  }
+  if (word == "horse") {
+    if (arg.size() != 1 || arg[0] < '1' || arg[0] > '0' + kRaceHorses) return Refused(RemoteRefusal::kMalformed);
+    return Accepted(HorseMessage{arg[0] - '0'});
   }
   if (word == "join") {
     if (arg.size() != kJoinCodeDigits || !AllOf(arg, IsDigit)) return Refused(RemoteRefusal::kMalformed);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "remote/remote_page.h"
+#include "remote/remote_party.h"
 #include "remote/remote_protocol.h"
 
 namespace quafflin {
@@ -69,6 +70,8 @@ std::string RandomCode() {
 }
 
 struct Phone {
+  uint64_t id = 0;
+  uint32_t held = 0;  // bits of the RemoteKeys held down
   std::string address;
   bool joined = false;
   std::string token;
@@ -160,6 +163,13 @@ struct RemoteServer::Impl {
   std::vector<int> ports_in_use;
   int phones_now = 0;
   int connections_now = 0;
+  RemoteParty party;
+  std::deque<std::string> broadcasts;  // for every joined phone, at the service thread's next turn
+  // The service thread's alone: the joined phones, and the next connection's number.
+  std::map<lws*, Phone*> joined;
+  uint64_t next_phone_id = 1;
+  std::atomic<bool> flush_asked{false};
+  std::atomic<bool> flushed{false};
 
   // Makes the server's context and its listening sockets on `port`; false, with nothing left
   // open, when a socket cannot be made.
@@ -218,7 +228,30 @@ struct RemoteServer::Impl {
       joined_order.push_back(token);
     }
     players_changed = true;
+    joined[wsi] = &phone;
     Reply(wsi, phone, "welcome " + token + " " + std::to_string(sessions[token]));
+    for (std::string& m : party.CatchUp()) Reply(wsi, phone, std::move(m));
+  }
+
+  std::string PlayerReply(int player) const {
+    const auto name = party.Names().find(player);
+    return "player " + std::to_string(player) + (name == party.Names().end() ? "" : " " + name->second);
+  }
+
+  // Hands the broadcasts waiting to every joined phone. On the service thread, with the lock.
+  void SendBroadcasts() {
+    for (const std::string& m : broadcasts) {
+      for (auto& [wsi, phone] : joined) Reply(wsi, *phone, m);
+    }
+    broadcasts.clear();
+  }
+
+  void LetGo(Phone& phone) {
+    if (phone.held == 0 || !options.hold_sink) return;
+    for (RemoteKey key : {RemoteKey::kUp, RemoteKey::kDown, RemoteKey::kLeft, RemoteKey::kRight}) {
+      if (phone.held & (1u << static_cast<int>(key))) options.hold_sink(phone.id, RemoteKeyText(key), false);
+    }
+    phone.held = 0;
   }
 
   int HandleMessage(lws* wsi, Phone& phone, std::string_view text) {
@@ -252,6 +285,54 @@ struct RemoteServer::Impl {
       sink(RemoteKeyText(key->key), player);
       keys_delivered.fetch_add(1, std::memory_order_relaxed);
       Reply(wsi, phone, "ok");
+      return 0;
+    }
+    if (const auto* hold = std::get_if<HoldMessage>(&m)) {
+      if (!phone.joined) {
+        lock.unlock();
+        return Refuse(wsi, RemoteCount::kKeyBeforeJoin, LWS_CLOSE_STATUS_POLICY_VIOLATION, "join first");
+      }
+      const uint32_t bit = 1u << static_cast<int>(hold->key);
+      // A hold is a press, counted as one; its release always passes, so nothing stays held.
+      if (hold->held && !phone.rate.Admit(guard.Limits().keys_per_second, NowS())) {
+        guard.Count(RemoteCount::kKeysDropped);
+        Reply(wsi, phone, "drop");
+        return 0;
+      }
+      lock.unlock();
+      if (hold->held == ((phone.held & bit) != 0)) return 0;
+      phone.held ^= bit;
+      if (options.hold_sink) {
+        options.hold_sink(phone.id, RemoteKeyText(hold->key), hold->held);
+      } else if (hold->held) {
+        sink(RemoteKeyText(hold->key), 0);
+      }
+      if (hold->held) keys_delivered.fetch_add(1, std::memory_order_relaxed);
+      Reply(wsi, phone, "ok");
+      return 0;
+    }
+    if (const auto* horse = std::get_if<HorseMessage>(&m)) {
+      if (!phone.joined) {
+        lock.unlock();
+        return Refuse(wsi, RemoteCount::kKeyBeforeJoin, LWS_CLOSE_STATUS_POLICY_VIOLATION, "join first");
+      }
+      Reply(wsi, phone, party.PickHorse(sessions[phone.token], horse->horse));
+      return 0;
+    }
+    if (const auto* name = std::get_if<NameMessage>(&m)) {
+      if (!phone.joined) {
+        lock.unlock();
+        return Refuse(wsi, RemoteCount::kKeyBeforeJoin, LWS_CLOSE_STATUS_POLICY_VIOLATION, "join first");
+      }
+      const int player = sessions[phone.token];
+      if (player == 0) {
+        Reply(wsi, phone, "player 0");  // a name goes with a number
+        return 0;
+      }
+      broadcasts.push_back(party.SetName(player, name->name));
+      players_changed = true;
+      Reply(wsi, phone, PlayerReply(player));
+      SendBroadcasts();
       return 0;
     }
     if (const auto* join = std::get_if<JoinMessage>(&m)) {
@@ -298,7 +379,7 @@ struct RemoteServer::Impl {
       }
       sessions[phone.token] = player->player;
       players_changed = true;
-      Reply(wsi, phone, "player " + std::to_string(player->player));
+      Reply(wsi, phone, PlayerReply(player->player));
       return 0;
     }
     return 0;
@@ -318,7 +399,8 @@ struct RemoteServer::Impl {
     if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, file->type, file->size, &p, end)) return 1;
     static const char* kHeaders[][2] = {
         {"content-security-policy:",
-         "default-src 'self'; connect-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
+         "default-src 'self'; connect-src 'self'; img-src 'self' data:; media-src 'self' blob:; "
+         "frame-ancestors 'none'; "
          "base-uri 'none'; form-action 'none'"},
         {"x-content-type-options:", "nosniff"},
         {"cache-control:", "no-store"},
@@ -351,6 +433,12 @@ struct RemoteServer::Impl {
       }
       case LWS_CALLBACK_HTTP:
         return ServeFile(wsi, static_cast<const char*>(in), user);
+      case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
+        Impl& self = Of(wsi);
+        std::lock_guard<std::mutex> lock(self.mutex);
+        self.SendBroadcasts();
+        return 0;
+      }
       case LWS_CALLBACK_HTTP_WRITEABLE: {
         const RemoteFile* file = *static_cast<const RemoteFile**>(user);
         if (file == nullptr) return -1;
@@ -391,6 +479,7 @@ struct RemoteServer::Impl {
           ++self.connections_now;
         }
         auto* phone = new Phone;
+        phone->id = self.next_phone_id++;
         char address[128] = {};
         lws_get_peer_simple(wsi, address, sizeof address);
         phone->address = address;
@@ -438,6 +527,7 @@ struct RemoteServer::Impl {
         Impl& self = Of(wsi);
         auto** slot = static_cast<Phone**>(user);
         if (*slot != nullptr) {
+          self.LetGo(**slot);
           std::lock_guard<std::mutex> lock(self.mutex);
           --self.connections_now;
           if ((*slot)->joined) {
@@ -445,6 +535,7 @@ struct RemoteServer::Impl {
             --self.phones_of[(*slot)->token];
             self.players_changed = true;
           }
+          self.joined.erase(wsi);
           delete *slot;
           *slot = nullptr;
         }
@@ -458,6 +549,15 @@ struct RemoteServer::Impl {
 
   bool players_changed = false;  // under the mutex; told after each turn of the service loop
 
+  bool AllSent() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!broadcasts.empty()) return false;
+    for (const auto& [wsi, phone] : joined) {
+      if (!phone->outbox.empty()) return false;
+    }
+    return true;
+  }
+
   void Run() {
     while (!stopping.load()) {
       if (lws_service(context, 0) < 0) break;
@@ -467,6 +567,7 @@ struct RemoteServer::Impl {
         std::swap(changed, players_changed);
       }
       if (changed && options.on_players_changed) options.on_players_changed();
+      if (flush_asked.load() && !flushed.load() && AllSent()) flushed.store(true);
     }
   }
 };
@@ -539,8 +640,29 @@ RemoteServer::RemoteServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 
 RemoteServer::~RemoteServer() { Stop(); }
 
+void RemoteServer::Announce(const Announcement& announcement) {
+  if (impl_->context == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    for (std::string& m : impl_->party.Announce(announcement)) impl_->broadcasts.push_back(std::move(m));
+  }
+  lws_cancel_service(impl_->context);
+}
+
 void RemoteServer::Stop() {
   if (impl_->context == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->broadcasts.push_back(impl_->party.RecapMessage());
+  }
+  impl_->flush_asked.store(true);
+  lws_cancel_service(impl_->context);
+  // The phones keep the recap on their screens; a phone that does not read gets no longer.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (!impl_->flushed.load() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    lws_cancel_service(impl_->context);
+  }
   impl_->stopping.store(true);
   lws_cancel_service(impl_->context);
   if (impl_->thread.joinable()) impl_->thread.join();
@@ -558,6 +680,8 @@ std::vector<RemotePlayer> RemoteServer::Players() const {
     RemotePlayer p;
     p.number = impl_->sessions[token];
     p.connected = impl_->phones_of[token] > 0;
+    const auto name = impl_->party.Names().find(p.number);
+    if (p.number != 0 && name != impl_->party.Names().end()) p.name = name->second;
     out.push_back(p);
   }
   return out;
@@ -569,6 +693,14 @@ int RemoteServer::PhonesNow() const {
   return impl_->phones_now;
 }
 uint64_t RemoteServer::KeysDelivered() const { return impl_->keys_delivered.load(); }
+std::map<int, std::string> RemoteServer::PlayerNames() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->party.Names();
+}
+DrinkTally RemoteServer::Tally() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->party.Tally();
+}
 std::string RemoteServer::Summary() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return std::to_string(impl_->keys_delivered.load()) + " keys from phones; " + impl_->guard.Summary();

@@ -5,10 +5,12 @@
 // to the program's type-ahead buffer through the sink. Nothing listens unless it is started.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "machine/announcement.h"
 #include "remote/remote_guard.h"
 
 struct sockaddr;
@@ -27,6 +29,10 @@ struct RemoteOptions {
   // Called on the server's thread, with nothing of the server's held, whenever the joined
   // players or their phones change.
   std::function<void()> on_players_changed;
+  // Called on the server's thread when a joined phone holds an arrow down (`held`) or lets it
+  // go, with a number that stays the phone connection's own; a phone that goes away lets go of
+  // what it held. Without it, a held arrow is one press.
+  std::function<void(uint64_t phone, const std::string& key_text, bool held)> hold_sink;
 };
 
 // A player as the host sees them: the number their phone chose (0 until it chooses), and
@@ -51,7 +57,12 @@ class RemoteServer {
   RemoteServer(const RemoteServer&) = delete;
   RemoteServer& operator=(const RemoteServer&) = delete;
 
-  // Closes every connection and ends the thread; returns within milliseconds.
+  // Passes what the game tells on to every joined phone, with the tally when it is a drink.
+  // From any thread; never blocks on the network.
+  void Announce(const Announcement& announcement);
+
+  // Sends the party's recap to the phones (for at most half a second), closes every connection
+  // and ends the thread.
   void Stop();
 
   // The address a phone opens ("http://192.168.1.20:8765/") and the code it enters.
@@ -68,6 +79,11 @@ class RemoteServer {
   // Phones joined now, and what was refused so far ("nothing refused" or "wrong code 2, ...").
   int PhonesNow() const;
   uint64_t KeysDelivered() const;
+  // The names the phones gave their players, by player number.
+  std::map<int, std::string> PlayerNames() const;
+  // The drinks counted from the announcements so far.
+  DrinkTally Tally() const;
+  // "12 keys from phones; nothing refused"
   std::string Summary() const;
 
   struct Impl;

@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
     quafflin::SdlMachine* window = machine.get();
     auto card = std::make_shared<JoiningCard>();
     remote_options.on_players_changed = [window, card] { window->OverlayChanged(card->NobodyJoined()); };
+    remote_options.hold_sink = [window](uint64_t phone, const std::string& key, bool held) {
+      window->HoldKeyFromOutside(phone, key, held);
+    };
     remote = quafflin::RemoteServer::Start(
         remote_options, [window](const std::string& key, int) { window->PressKeyFromOutside(key); }, &error);
     if (!remote) {
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     card->Start(*remote);
     machine->SetOverlay(card);
+    quafflin::RemoteServer* phones = remote.get();
+    machine->ListenToAnnouncements([phones](const quafflin::Announcement& a) { phones->Announce(a); });
   }
   quafflin::RunOptions run_options;
   run_options.seed = options->seed;
@@ -116,6 +121,7 @@ int main(int argc, char** argv) {
   if (remote) {
     remote->Stop();
     std::printf("quafflin: remote: %s\n", remote->Summary().c_str());
+    std::printf("quafflin: remote: drinks: %s\n", remote->Tally().Summary().c_str());
     std::fflush(stdout);
   }
   if (!machine->Close()) {

@@ -1,16 +1,31 @@
-// The phone's side of the remote: the code form, then the touch bar. Each press is one
-// message "key NAME"; the program answers "ok" or "drop" (over the rate). A session token
-// kept in the phone's storage lets a phone that slept, lost its network or reloaded come
-// back by itself without entering the code again.
+// The phone's side of the remote: the code form, then the touch bar and its player's game.
+// Each press is one message "key NAME" (an arrow held down is "hold NAME" until "release
+// NAME", and repeats in the program as a held key does); the program answers "ok" or "drop"
+// (over the rate). A session token kept in the phone's storage lets a phone that slept, lost
+// its network or reloaded come back by itself without entering the code again.
+//
+// What the game tells comes as "tell {...}" (the announcement's JSON object), the drinks
+// counted as "tally {...}", and the party's "recap {...}" when the program ends. The phone
+// shows its own player's part large and alerts it (vibration, a sound, a flash); a phone
+// without a number shows everyone's, without alerts.
 'use strict';
 (() => {
   const kTokenKey = 'quafflin-remote-token';
   const kPlayerKey = 'quafflin-remote-player';
+  const kNameKey = 'quafflin-remote-name';
+  const kSuits = ['DIAMONDS', 'HEARTS', 'CLUBS', 'SPADES'];
   const $ = (id) => document.getElementById(id);
   let socket = null;
   let joined = false;
+  let hadToken = Boolean(localStorage.getItem(kTokenKey));
   let retryMs = 250;
   let player = Number(localStorage.getItem(kPlayerKey)) || 0;
+  let name = localStorage.getItem(kNameKey) || '';
+  let tally = null;
+  let horsePick = 0;
+  let horsesHome = [];
+  let countdown = null;  // {until: ms, text: s => string, done: string}
+  let lockedUntil = 0;
 
   function Status(text) { $('status').textContent = text; }
   function ShowJoin(message) {
@@ -22,15 +37,301 @@
   function ShowRemote() {
     joined = true;
     $('join').hidden = true;
+    $('recap').hidden = true;
     $('remote').hidden = false;
     ShowPlayer();
   }
-  function ShowPlayer() { $('player-number').textContent = 'PLAYER ' + (player || '?'); }
+  function ShowPlayer() {
+    $('player-number').textContent = 'PLAYER ' + (player || '?');
+    if (document.activeElement !== $('name')) $('name').value = name;
+    ShowTally();
+  }
   function Send(text) {
     if (socket && socket.readyState === WebSocket.OPEN) { socket.send(text); return true; }
     return false;
   }
 
+  // --- alerts ---------------------------------------------------------------------------
+  // The sound needs a tap first (the browsers' rule): the first touch of the page opens it.
+  let audio = null;
+  function OpenAudio() {
+    if (audio) { if (audio.state === 'suspended') audio.resume(); return; }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (Context) audio = new Context();
+  }
+  function Beep() {
+    if (!audio || audio.state !== 'running') return;
+    const t = audio.currentTime;
+    const tone = audio.createOscillator();
+    const level = audio.createGain();
+    tone.type = 'square';
+    tone.frequency.setValueAtTime(880, t);
+    tone.frequency.setValueAtTime(1320, t + 0.12);
+    level.gain.setValueAtTime(0.15, t);
+    level.gain.exponentialRampToValueAtTime(0.001, t + 0.3);
+    tone.connect(level).connect(audio.destination);
+    tone.start(t);
+    tone.stop(t + 0.3);
+  }
+  // One alert for the messages of one moment (THIRTEEN BEERS' turn and its drink).
+  let lastAlertMs = -1e9;
+  function Alert() {
+    if (performance.now() - lastAlertMs < 300) return;
+    lastAlertMs = performance.now();
+    if (navigator.vibrate) navigator.vibrate([200, 100, 200]);
+    Beep();
+    // A flash for the phones that do not vibrate.
+    document.body.classList.remove('flash');
+    void document.body.offsetWidth;
+    document.body.classList.add('flash');
+  }
+
+  // --- the game's messages ----------------------------------------------------------------
+  function Who(n) { return 'PLAYER ' + n; }
+  function Players(list) {
+    if (list.length === 1) return Who(list[0]);
+    return 'PLAYERS ' + list.slice(0, -1).join(', ') + ' AND ' + list[list.length - 1];
+  }
+  function Ordinal(n) { return n + (['TH', 'ST', 'ND', 'RD'][n] || 'TH'); }
+  function Show(big, detail, mine) {
+    $('now').textContent = big;
+    $('now').classList.toggle('mine', Boolean(mine));
+    $('detail').textContent = detail || '';
+  }
+  function Countdown(seconds, text, done) {
+    countdown = seconds > 0 ? { until: performance.now() + seconds * 1000, text, done } : null;
+    Tick();
+  }
+  function Tick() {
+    if (!countdown) { $('countdown').textContent = ''; return; }
+    const left = Math.ceil((countdown.until - performance.now()) / 1000);
+    if (left <= 0) {
+      $('countdown').textContent = countdown.done;
+      countdown = null;
+      return;
+    }
+    $('countdown').textContent = countdown.text(left);
+  }
+  setInterval(() => {
+    Tick();
+    if (lockedUntil) ShowLocked();
+  }, 200);
+
+  function ShowHorses() {
+    const home = horsesHome.map((h) => Ordinal(h.place) + ' ' + h.horse + ' ' + kSuits[h.horse - 1]).join(' · ');
+    let mine = '';
+    if (horsePick) {
+      const got = horsesHome.find((h) => h.horse === horsePick);
+      mine = got ? 'YOUR HORSE CAME ' + Ordinal(got.place) : 'YOUR HORSE: ' + horsePick + ' ' + kSuits[horsePick - 1];
+    }
+    Show(mine || 'HORSES HOME', home, Boolean(mine));
+  }
+
+  function OnTell(a) {
+    const mine = (n) => player !== 0 && n === player;
+    switch (a.kind) {
+      case 'menu':
+        $('game-name').textContent = '';
+        Show('AT THE MENU', '');
+        Countdown(0);
+        break;
+      case 'game':
+        $('game-name').textContent = a.game;
+        horsePick = 0;
+        horsesHome = [];
+        Show('', '');
+        Countdown(0);
+        break;
+      case 'left':
+        $('horses').hidden = true;
+        break;
+      case 'turn':
+        if (mine(a.player)) { Show('YOUR TURN', '', true); Alert(); } else { Show(Who(a.player) + "'S TURN", ''); }
+        Countdown(0);
+        break;
+      case 'guess':
+        Countdown(0);
+        if (mine(a.guesser)) {
+          Show(a.try === 2 ? 'YOUR GUESS, SECOND TRY' : 'YOUR GUESS', Who(a.dealer) + ' DEALS', true);
+          Alert();
+        } else if (mine(a.dealer)) {
+          Show('YOU DEAL', Who(a.guesser) + (a.try === 2 ? ' GUESSES AGAIN' : ' GUESSES'), true);
+          if (a.try !== 2) Alert();
+        } else {
+          Show(Who(a.guesser) + (a.try === 2 ? ' GUESSES AGAIN' : ' GUESSES'), Who(a.dealer) + ' DEALS');
+        }
+        break;
+      case 'battle':
+        $('detail').textContent = 'BATTLE ' + a.number;
+        break;
+      case 'war':
+        Show('WAR!', '');
+        break;
+      case 'drink': {
+        const list = a.players || [];
+        const forMe = player !== 0 && (list.includes(player) || (a.everybody && list.length === 0));
+        const s = a.seconds || 0;
+        let big;
+        if (a.everybody) big = 'EVERYBODY DRINKS';
+        else if (forMe && a.finishes) big = 'FINISH THE ' + a.beer + ' BEER';
+        else if (forMe && a.beer) big = 'DRINK FROM THE ' + a.beer + ' BEER';
+        else if (forMe) big = s ? 'DRINK ' + s + ' s' : 'DRINK!';
+        else if (a.finishes) big = Who(list[0]) + ' FINISHES THE ' + a.beer + ' BEER';
+        else if (a.beer) big = Who(list[0]) + ' DRINKS FROM THE ' + a.beer + ' BEER';
+        else big = Players(list) + (list.length > 1 ? ' DRINK' : ' DRINKS') + (s ? ' ' + s + ' s' : '');
+        const turn = $('now').textContent === 'YOUR TURN' ? 'YOUR TURN' : '';
+        Show(big, a.everybody && list.length ? Players(list) : turn, forMe);
+        if (s) Countdown(s, (left) => (forMe || a.everybody ? 'DRINK ' : '') + left + ' s', 'DONE');
+        if (forMe) Alert();
+        break;
+      }
+      case 'minute':
+        Show('MINUTE ' + a.minute + ' OF 60', '');
+        Countdown(a.seconds, (left) => 'DRINK! IN ' + left + ' s', 'DRINK!');
+        break;
+      case 'bets':
+        $('horses').hidden = !a.open;
+        if (a.open) {
+          horsePick = 0;
+          horsesHome = [];
+          Show('PLACE YOUR BETS NOW!', player ? 'PICK A HORSE' : '');
+          for (const b of document.querySelectorAll('.horse')) b.classList.remove('picked');
+        } else if (horsePick) {
+          ShowHorses();
+        }
+        break;
+      case 'home':
+        horsesHome.push({ horse: a.horse, place: a.place });
+        ShowHorses();
+        if (horsePick === a.horse) Alert();
+        break;
+    }
+  }
+
+  function Count(c) {
+    const s = c.seconds ? ', ' + c.seconds + ' s' : '';
+    return c.drinks + (c.drinks === 1 ? ' drink' : ' drinks') + s;
+  }
+  function TableCount(t) {
+    const sum = { drinks: t.everybody.drinks, seconds: t.everybody.seconds };
+    for (const c of Object.values(t.players)) { sum.drinks += c.drinks; sum.seconds += c.seconds; }
+    return sum;
+  }
+  function OwnCount(t, n) {
+    const own = t.players[String(n)] || { drinks: 0, seconds: 0 };
+    return { drinks: own.drinks + t.everybody.drinks, seconds: own.seconds + t.everybody.seconds };
+  }
+  function ShowTally() {
+    if (!tally) { $('tally').textContent = ''; return; }
+    const table = 'TABLE: ' + Count(TableCount(tally));
+    $('tally').textContent = player ? 'YOU: ' + Count(OwnCount(tally, player)) + ' · ' + table : table;
+  }
+
+  function ShowRecap(r) {
+    const rows = [];
+    const numbers = new Set(Object.keys(r.players).map(Number));
+    for (const n of Object.keys(r.names || {})) numbers.add(Number(n));
+    if (player) numbers.add(player);
+    const table = $('recap-table');
+    table.replaceChildren();
+    for (const n of [...numbers].sort((a, b) => a - b)) {
+      const tr = document.createElement('tr');
+      if (n === player) tr.className = 'mine';
+      const who = document.createElement('td');
+      who.textContent = Who(n) + (r.names && r.names[n] ? ' ' + r.names[n] : '');
+      const what = document.createElement('td');
+      what.textContent = Count(OwnCount(r, n));
+      tr.append(who, what);
+      rows.push(tr);
+    }
+    const total = document.createElement('tr');
+    total.className = 'total';
+    for (const text of ['TABLE', Count(TableCount(r))]) {
+      const td = document.createElement('td');
+      td.textContent = text;
+      total.append(td);
+    }
+    table.append(...rows, total);
+    const race = Object.entries(r.race || {}).map(([n, p]) =>
+      Who(n) + ' BET ON ' + p.horse + ' ' + kSuits[p.horse - 1] + (p.place ? ': ' + Ordinal(p.place) : ''));
+    $('recap-race').textContent = race.join(' · ');
+    $('remote').hidden = true;
+    $('join').hidden = true;
+    $('recap').hidden = false;
+  }
+
+  function ShowLocked() {
+    const left = Math.ceil((lockedUntil - performance.now()) / 1000);
+    if (left <= 0) {
+      lockedUntil = 0;
+      ShowJoin('You can try again');
+      return;
+    }
+    ShowJoin('Too many wrong codes: wait ' + left + ' s');
+  }
+
+  // --- staying awake ----------------------------------------------------------------------
+  // Screen Wake Lock where the page is a secure context; otherwise (plain http on the LAN) a
+  // muted, looping, inline video, which the browsers let a tap start.
+  let wakeLock = null;
+  function Awake(how) { document.body.dataset.awake = how; }
+  async function KeepAwake() {
+    if (document.visibilityState !== 'visible') return;
+    if (wakeLock && !wakeLock.released) return;
+    if ('wakeLock' in navigator && window.isSecureContext) {
+      try {
+        wakeLock = await navigator.wakeLock.request('screen');
+        Awake('wake-lock');
+        wakeLock.addEventListener('release', () => { if (document.body.dataset.awake === 'wake-lock') Awake('none'); });
+        return;
+      } catch (e) {
+        // Refused (no permission, low battery): the video below.
+      }
+    }
+    StartVideo();
+  }
+  let videoMade = false;
+  function StartVideo() {
+    const video = $('awake-video');
+    if (!videoMade) {
+      videoMade = true;
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 16;
+      const paint = canvas.getContext('2d');
+      let shade = 0;
+      setInterval(() => { shade ^= 1; paint.fillStyle = shade ? '#010101' : '#000'; paint.fillRect(0, 0, 16, 16); }, 500);
+      if (!canvas.captureStream) { Awake('none'); return; }
+      const stream = canvas.captureStream(2);
+      video.srcObject = stream;
+      // A clip of its own to loop, where the browser can record one.
+      if (window.MediaRecorder) {
+        try {
+          const recorder = new MediaRecorder(stream);
+          const parts = [];
+          recorder.ondataavailable = (e) => parts.push(e.data);
+          recorder.onstop = () => {
+            const clip = new Blob(parts, { type: recorder.mimeType || 'video/webm' });
+            if (clip.size === 0) return;
+            video.srcObject = null;
+            video.src = URL.createObjectURL(clip);
+            video.play().catch(() => {});
+          };
+          recorder.start();
+          setTimeout(() => recorder.stop(), 1000);
+        } catch (e) {
+          // The stream itself plays on.
+        }
+      }
+    }
+    video.muted = true;
+    video.play().then(() => Awake('video'), () => Awake('video-waits-for-a-tap'));
+  }
+  document.addEventListener('pointerdown', () => {
+    OpenAudio();
+    if (joined && document.body.dataset.awake !== 'wake-lock' && document.body.dataset.awake !== 'video') KeepAwake();
+  }, true);
+
+  // --- the connection ---------------------------------------------------------------------
   function Connect() {
     const url = (location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/';
     socket = new WebSocket(url, 'quafflin-remote');
@@ -38,32 +339,54 @@
     socket.onopen = () => {
       retryMs = 250;
       const token = localStorage.getItem(kTokenKey);
-      if (token) { Status('joining…'); Send('resume ' + token); } else { Status('connected'); ShowJoin(); }
+      if (token) { Status('joining…'); Send('resume ' + token); } else { Status('connected'); if ($('recap').hidden) ShowJoin(); }
     };
     socket.onmessage = (event) => {
-      const [word, arg, extra] = String(event.data).split(' ');
+      const text = String(event.data);
+      const space = text.indexOf(' ');
+      const word = space < 0 ? text : text.slice(0, space);
+      const rest = space < 0 ? '' : text.slice(space + 1);
+      const [arg, extra] = rest.split(' ');
       if (word === 'welcome') {
         localStorage.setItem(kTokenKey, arg);
+        hadToken = true;
         Status('joined');
         ShowRemote();
         if (player && Number(extra) !== player) Send('player ' + player);
+        if (player && name) Send('name ' + name);
+        KeepAwake();
       } else if (word === 'expired') {
         localStorage.removeItem(kTokenKey);
         Status('connected');
-        ShowJoin();
+        $('code').value = '';
+        // A token the program no longer knows: it was started again, with a new code.
+        ShowJoin(hadToken ? 'The game was started again: enter the new code' : '');
+        hadToken = false;
       } else if (word === 'wrong') {
-        ShowJoin('Wrong code: ' + arg + ' tries left');
+        ShowJoin('Wrong code: ' + arg + (arg === '1' ? ' try left' : ' tries left'));
       } else if (word === 'locked') {
-        ShowJoin('Too many wrong codes: wait ' + arg + ' s');
+        lockedUntil = performance.now() + Number(arg) * 1000;
+        ShowLocked();
       } else if (word === 'full') {
         ShowJoin('All places are taken');
       } else if (word === 'player') {
         player = Number(arg);
         ShowPlayer();
+      } else if (word === 'horse') {
+        horsePick = Number(arg);
+        for (const b of document.querySelectorAll('.horse')) b.classList.toggle('picked', Number(b.dataset.horse) === horsePick);
+        if (horsePick) $('detail').textContent = 'YOUR HORSE: ' + horsePick + ' ' + kSuits[horsePick - 1];
+      } else if (word === 'tell' || word === 'tally' || word === 'recap') {
+        let message = null;
+        try { message = JSON.parse(rest); } catch (e) { return; }
+        if (word === 'tell') OnTell(message);
+        if (word === 'tally') { tally = message; ShowTally(); }
+        if (word === 'recap') { tally = message; ShowRecap(message); }
       }
     };
     socket.onclose = () => {
       socket = null;
+      ReleaseAll();
       Status(joined ? 'reconnecting…' : 'offline: retrying…');
       setTimeout(Connect, retryMs);
       retryMs = Math.min(retryMs * 2, 4000);
@@ -82,29 +405,72 @@
     localStorage.setItem(kPlayerKey, String(player));
     ShowPlayer();
     Send('player ' + player);
+    if (name) Send('name ' + name);
   }
   $('player-down').addEventListener('click', () => ChangePlayer(-1));
   $('player-up').addEventListener('click', () => ChangePlayer(1));
+  // The program takes a name of 1 to 16 characters, single spaces between words, no controls.
+  function CleanName(text) {
+    const words = text.replace(/[\u0000-\u001f\u007f-\u009f]/g, '').split(' ').filter((w) => w);
+    return [...words.join(' ')].slice(0, 16).join('').trim();
+  }
+  $('name').addEventListener('change', () => {
+    name = CleanName($('name').value);
+    $('name').value = name;
+    localStorage.setItem(kNameKey, name);
+    if (name && player) Send('name ' + name);
+  });
+  for (const button of document.querySelectorAll('.horse')) {
+    button.addEventListener('click', () => Send('horse ' + button.dataset.horse));
+  }
 
+  // An arrow held down repeats in the program as the keyboard's does; the other keys are one
+  // press each.
+  const held = new Map();  // pointerId -> the arrow it holds
+  function ReleaseAll() {
+    for (const [id, key] of held) { Send('release ' + key); held.delete(id); }
+    for (const b of document.querySelectorAll('#bar .key')) b.classList.remove('down-now');
+  }
   for (const button of document.querySelectorAll('#bar .key')) {
+    const arrow = button.classList.contains('arrow');
     // On the press itself, not the release: a key reaches the game at once, and several
     // fingers may press at a time.
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();
       button.classList.add('down-now');
-      if (Send('key ' + button.dataset.key) && navigator.vibrate) navigator.vibrate(15);
+      let sent;
+      if (arrow) {
+        if (button.setPointerCapture) {
+          try { button.setPointerCapture(event.pointerId); } catch (e) { /* the pointer is gone */ }
+        }
+        held.set(event.pointerId, button.dataset.key);
+        sent = Send('hold ' + button.dataset.key);
+      } else {
+        sent = Send('key ' + button.dataset.key);
+      }
+      if (sent && navigator.vibrate) navigator.vibrate(15);
     });
-    for (const up of ['pointerup', 'pointercancel', 'pointerleave']) {
-      button.addEventListener(up, () => button.classList.remove('down-now'));
+    for (const up of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      button.addEventListener(up, (event) => {
+        button.classList.remove('down-now');
+        const key = held.get(event.pointerId);
+        if (key === undefined) return;
+        held.delete(event.pointerId);
+        Send('release ' + key);
+      });
     }
   }
   document.addEventListener('contextmenu', (event) => event.preventDefault());
-  // A phone back from sleep finds its socket dead only late: reconnect at once.
+  // A phone back from sleep finds its socket dead only late: reconnect at once. Its wake lock
+  // went when the page was hidden: take it again.
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'visible' && (!socket || socket.readyState > WebSocket.OPEN)) {
+    if (document.visibilityState !== 'visible') { ReleaseAll(); return; }
+    if (joined) KeepAwake();
+    if (!socket || socket.readyState > WebSocket.OPEN) {
       retryMs = 250;
       if (!socket) Connect();
     }
   });
+  Awake('none');
   Connect();
 })();
