@@ -26,11 +26,11 @@ constexpr const char* kNoNetworkLines[] = {"no local network found:", "phones ca
                                            "connect this machine to", "the party's Wi-Fi, or",
                                            "give --remote-address"};
 
-// Rows of ink of the capitals and digits in the 8x16 glyphs: what "tall" measures.
+// Rows of ink of the digits in the 8x16 glyphs (the capitals' height too, but for a tail):
+// what "tall" measures.
 int InkRows() {
   int top = 16, bottom = -1;
-  for (int c = '0'; c <= 'Z'; ++c) {
-    if (c > '9' && c < 'A') continue;
+  for (int c = '0'; c <= '9'; ++c) {
     for (int row = 0; row < 16; ++row) {
       if (kGlyphs8x16[c][row] != 0) {
         top = std::min(top, row);

@@ -254,6 +254,24 @@ TEST(JoiningCardSize, ReadableFromTheCouch) {
         }
       }
       EXPECT_GE(best, 240);
+      // Runs of rows holding a colour, as the lines of text in it stand: the code is the
+      // tallest yellow one; the address the tallest white one that is not the QR code.
+      auto tallest_band = [&](uint32_t colour, int below) {
+        int tallest = 0, run = 0;
+        for (int y = 0; y <= card.height; ++y) {
+          bool any = false;
+          for (int x = 0; y < card.height && x < card.width && !any; ++x) any = card.argb[y * card.width + x] == colour;
+          if (any) {
+            ++run;
+            continue;
+          }
+          if (run < below) tallest = std::max(tallest, run);
+          run = 0;
+        }
+        return tallest;
+      };
+      EXPECT_GE(tallest_band(0xFFFFFF55, 1000), 60) << "the code's digits";
+      EXPECT_GE(tallest_band(0xFFFFFFFF, 150), 28) << "the address";
     }
   }
   // The card of one size was 192x252 at 1080 lines; this one is larger everywhere.

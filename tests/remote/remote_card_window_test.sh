@@ -4,7 +4,8 @@
 # where no namespace can be made):
 #   - with a private-range address: the card's QR code, read off the window's picture by
 #     zbarimg, is the address the program printed (on 1920x1080 also with the picture scaled to
-#     40 % and to 25 %); F2 hides the card and the window is then the simulated menu enlarged
+#     40 % and to 25 %); two phones join as players 2 and 3, the card changes, one leaves and
+#     comes back as player 3, and the card is as before it left; F2 hides the card and the window is then the simulated menu enlarged
 #     by the window's own scaler at full size, pixel for pixel; F2 shows it again as it was;
 #   - with only a documentation-range address: the plain message on standard output, no QR
 #     code on the card, and the keyboard still plays to EXIT, status 0;
@@ -29,7 +30,7 @@ if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
   export QUAFFLIN_SCREEN="$screen"
 fi
 . "$here/../machine/window_session.sh"
-needs_tools Xvfb xauth xdotool import compare convert zbarimg ip unshare python3
+needs_tools Xvfb xauth xdotool import compare convert zbarimg ip unshare nsenter python3
 on_virtual_server "$bin" "$sim" "$check" "$screen" "$mode"
 
 # Runs a command in a new network namespace with loopback up and ADDRESS on it (none when
@@ -137,6 +138,44 @@ if [ "$screen" = 1920x1080 ]; then
     echo "the QR code at $percent % reads $got"
   done
 fi
+# Two phones join as players 2 and 3 from inside the program's namespace; the card lists them,
+# one goes away, and comes back as player 3 again.
+phones_in_namespace() {
+  if [ "$(id -u)" -eq 0 ]; then
+    nsenter -t "$pid" -n /usr/bin/python3 "$here/card_phones.py" "$@"
+  else
+    nsenter -t "$pid" -U -n --preserve-credentials /usr/bin/python3 "$here/card_phones.py" "$@"
+  fi
+}
+code=$(sed -n 's/.* with the code \([0-9]*\)$/\1/p' "$work/out.txt")
+mkfifo "$work/go"
+phones_in_namespace "$address" "$code" <"$work/go" >"$work/phones.txt" 2>&1 &
+phones=$!
+exec 7>"$work/go"
+# Waits for the phones' step, then for the card to change from the picture NAME: card_after STEP NAME
+card_after() {
+  for_line "$work/phones.txt" "^$1\$" "the phones' step $1"
+  i=0
+  while :; do
+    grab "$1"
+    n=$(compare -metric AE "$work/real_$1_window.png" "$work/real_$2_window.png" null: 2>&1)
+    [ "$n" != 0 ] && break
+    [ $i -ge 50 ] && fail "the card did not change when the phones were $1"
+    i=$((i + 1)); sleep 0.1
+  done
+  keep_shot "$1"
+}
+card_after joined card
+echo >&7
+card_after away joined
+echo >&7
+card_after back away
+n=$(compare -metric AE "$work/real_back_window.png" "$work/real_joined_window.png" null: 2>&1)
+[ "$n" = 0 ] || fail "the card with player 3 back differs from before it left in $n pixels"
+echo >&7
+exec 7>&-
+wait "$phones" || fail "the phones: $(cat "$work/phones.txt")"
+card_after done back
 xdotool key F2
 settled "with the card hidden"
 grab hidden
@@ -146,7 +185,7 @@ n=$(compare -metric AE "$work/real_hidden_window.png" "$work/want_menu.ppm" null
 xdotool key F2
 settled "with the card shown again"
 grab again
-n=$(compare -metric AE "$work/real_again_window.png" "$work/real_card_window.png" null: 2>&1)
+n=$(compare -metric AE "$work/real_again_window.png" "$work/real_done_window.png" null: 2>&1)
 [ "$n" = 0 ] || fail "the card shown again differs from the first time in $n pixels"
 choose_exit
 ends_with_status_0
