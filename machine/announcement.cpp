@@ -64,6 +64,9 @@ class JsonWriter {
 
 struct Writer {
   std::string operator()(const MenuShown&) const { return JsonWriter("menu").Done(); }
+  std::string operator()(const MenuMarked& a) const {
+    return JsonWriter("marked").Int("item", a.item).Text("text", a.text).Done();
+  }
   std::string operator()(const GameBegun& a) const { return JsonWriter("game").Text("game", a.game).Done(); }
   std::string operator()(const GameLeft& a) const { return JsonWriter("left").Text("game", a.game).Done(); }
   std::string operator()(const Turn& a) const { return JsonWriter("turn").Int("player", a.player).Done(); }
@@ -202,6 +205,7 @@ std::optional<Announcement> ParseAnnouncementJson(std::string_view json) {
   const auto number = [&o](const char* key) { return static_cast<int>(o[key].number); };
   const std::string kind = o["kind"].text;
   if (kind == "menu") return MenuShown{};
+  if (kind == "marked") return MenuMarked{number("item"), o["text"].text};
   if (kind == "game") return GameBegun{o["game"].text};
   if (kind == "left") return GameLeft{o["game"].text};
   if (kind == "turn") return Turn{number("player")};

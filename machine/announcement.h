@@ -8,6 +8,7 @@
 // source: a drink tally is counted from them (DrinkTally), never kept beside them.
 //
 //   {"kind":"menu"}
+//   {"kind":"marked","item":3,"text":"HORSE RACES"}   the menu's marker on its item 3
 //   {"kind":"game","game":"LINKS"}                     a game begun from the menu
 //   {"kind":"left","game":"LINKS"}                     ... and back at the menu, ended or left
 //   {"kind":"turn","player":2}                         THIRTEEN BEERS, DRINKING SEVEN, LINKS
@@ -34,6 +35,10 @@
 namespace quafflin {
 
 struct MenuShown {};
+struct MenuMarked {
+  int item = 0;      // 1..8, as the menu numbers its items
+  std::string text;  // the item's text
+};
 struct GameBegun {
   std::string game;
 };
@@ -71,7 +76,7 @@ struct HorseHome {
   int place = 0;  // 1 for the first home
 };
 
-using Announcement = std::variant<MenuShown, GameBegun, GameLeft, Turn, Guess, Battle, WarCalled, Drink,
+using Announcement = std::variant<MenuShown, MenuMarked, GameBegun, GameLeft, Turn, Guess, Battle, WarCalled, Drink,
                                   Minute, BetsCall, HorseHome>;
 
 // A text as a JSON string, in its quotes: quotes, backslashes and control bytes escaped, the

@@ -46,6 +46,7 @@ void DrawMenu() {
   Tell(MenuShown{});
   PlaceSelectionMarker({1 + kRowOffset, kMarkerColumn});
   PrintText(kItems[0].text, true);
+  Tell(MenuMarked{1, kItems[0].text});
   for (int item = 2; item <= kExitItem; ++item) {
     LocateCursor(item + kRowOffset, kTextColumn);
     PrintText(kItems[item - 1].text, true);
@@ -63,6 +64,7 @@ void MoveMarker(int& selection, int step) {
   const int before = selection;
   selection = StepWrapping(selection, step, 1, kExitItem);
   MoveSelectionMarker({before + kRowOffset, kMarkerColumn}, {selection + kRowOffset, kMarkerColumn});
+  Tell(MenuMarked{selection, kItems[selection - 1].text});
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ outside printable ASCII.                                      example
                   appears: a JSON object with its "kind" first
                                                    14.217 tell {"kind":"turn","player":2}
                   menu                   the menu shown
+                  marked "item" "text"   the menu's marker moved to item 1..8
                   game, left "game"      a game begun from the menu, back at the menu
                   turn "player"          whose turn (THIRTEEN BEERS, DRINKING SEVEN, LINKS)
                   guess "dealer" "guesser" "try"   SCREW THE DEALER's guess, try 1 or 2

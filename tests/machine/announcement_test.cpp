@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, AnnouncementJsonTable,
     ::testing::Values(
         JsonCase{MenuShown{}, R"({"kind":"menu"})"},
+        JsonCase{MenuMarked{3, "HORSE RACES"}, R"({"kind":"marked","item":3,"text":"HORSE RACES"})"},
         JsonCase{GameBegun{"THIRTEEN BEERS"}, R"({"kind":"game","game":"THIRTEEN BEERS"})"},
         JsonCase{GameLeft{"WAR"}, R"({"kind":"left","game":"WAR"})"},
         JsonCase{Turn{2}, R"({"kind":"turn","player":2})"},

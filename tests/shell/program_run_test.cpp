@@ -85,7 +85,13 @@ TEST_F(ProgramRunTest, FromTheTitleThroughTheMenuToTheExit) {
   EXPECT_GE(Lines("music ").size(), 4u);
   EXPECT_EQ(clears[1].seconds, space[0].seconds);
 
-  // The menu: up wraps to "EXIT", down wraps back, then down, up, up; one beep a move.
+  // The menu: up wraps to "EXIT", down wraps back, then down, up, up; one beep a move, and the
+  // marked item told as the marker shows on it.
+  const auto Marked = [](int item) {
+    static const char* const kTexts[] = {"THIRTEEN BEERS", "SCREW THE DEALER", "HORSE RACES", "POWER HOUR",
+                                         "DRINKING SEVEN", "LINKS", "WAR", "EXIT"};
+    return "tell {\"kind\":\"marked\",\"item\":" + std::to_string(item) + ",\"text\":\"" + kTexts[item - 1] + "\"}";
+  };
   const std::string marker = " 19 \"\\x10\"";
   const std::string up = "key \"\\x00H\"", down = "key \"\\x00P\"";
   std::vector<std::string> expected = {"cls 0",
@@ -93,6 +99,7 @@ TEST_F(ProgramRunTest, FromTheTitleThroughTheMenuToTheExit) {
                                        "tell {\"kind\":\"menu\"}",
                                        "print 6" + marker,
                                        "print 6 20 \"THIRTEEN BEERS\"",
+                                       Marked(1),
                                        "print 7 20 \"SCREW THE DEALER\"",
                                        "print 8 20 \"HORSE RACES\"",
                                        "print 9 20 \"POWER HOUR\"",
@@ -107,6 +114,7 @@ TEST_F(ProgramRunTest, FromTheTitleThroughTheMenuToTheExit) {
     expected.push_back("print " + std::to_string(rows.first) + " 19 \" \"");
     expected.push_back("print " + std::to_string(rows.second) + marker);
     expected.push_back("tone 500 3");
+    expected.push_back(Marked(rows.second - 5));
   }
   // Enter on "EXIT": the closing screen, and the space ends the program.
   for (const char* line : {"key \"\\x0D\"", "mode 640x350 1 0", "cls 1",
