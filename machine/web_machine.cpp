@@ -67,6 +67,10 @@ EM_JS(void, WebPresent, (const uint32_t* rgba, int page_width, int page_height, 
                        whole, spans, span_count);
 });
 
+// An announcement's JSON object, as the picture showing its message is drawn; those shown by
+// one picture share their `batch`.
+EM_JS(void, WebTell, (const char* json, double batch), { QuafflinPage.tell(UTF8ToString(json), batch); });
+
 EM_JS(void, WebFatal, (const char* message), { QuafflinPage.fatal(UTF8ToString(message)); });
 EM_JS(void, WebEnded, (int status), { QuafflinPage.ended(status); });
 
@@ -115,6 +119,11 @@ struct WebMachine::Impl {
   int scaler_page_w = -1, scaler_page_h = -1;
   bool canvas_stale = true;  // the page's canvas was cleared or resized
 
+  // The announcements' JSON made since the page last heard of any: it hears of them once the
+  // picture that shows their message is drawn.
+  std::vector<std::string> told;
+  double told_batches = 0;
+
   NotePlayerClock player;
   bool has_sound = false;    // the page's audio renders the speaker's changes
   bool schedule_stale = true;       // the player or its queue changed since the last schedule
@@ -130,6 +139,11 @@ struct WebMachine::Impl {
   }
 
   void Present() {
+    PresentPicture();
+    PassOnTold();
+  }
+
+  void PresentPicture() {
     pacing.Presented(Now(), kTimerHz / kRefreshHz);
     const int width = WebCanvasWidth(), height = WebCanvasHeight();
     const PagePlacement p = PlacePage(width, height, picture_w, picture_h);
@@ -160,6 +174,13 @@ struct WebMachine::Impl {
 
   void PresentIfDue() {
     if (pacing.Pending() && pacing.Due(Now())) Present();
+  }
+
+  void PassOnTold() {
+    if (told.empty()) return;
+    ++told_batches;
+    for (const std::string& json : told) WebTell(json.c_str(), told_batches);
+    told.clear();
   }
 
   void TakePicture(const ShownPicture& shown) {
@@ -349,6 +370,12 @@ void WebMachine::Show(const ShownPicture& picture) {
   Impl& m = *impl_;
   if (m.pacing.IsNew(picture.version)) m.TakePicture(picture);
   m.PresentIfDue();
+  // Nothing new to draw: the message is on the canvas already.
+  if (!m.told.empty() && !m.pacing.Pending()) m.PassOnTold();
+}
+
+void WebMachine::Announce(const Announcement& announcement) {
+  impl_->told.push_back(AnnouncementJson(announcement));
 }
 
 void WebMachine::AttachPlayer(NotePlayer* player) { impl_->player.Attach(player); }
@@ -378,6 +405,7 @@ void WebMachine::ReportFatal(std::string_view message) {
 void WebMachine::Ended(int status) {
   Impl& m = *impl_;
   if (m.pacing.Pending() && m.pacing.HavePicture()) m.Present();
+  m.PassOnTold();
   WebEnded(status);
 }
 

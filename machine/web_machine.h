@@ -28,6 +28,8 @@ class WebMachine : public Machine {
   void WakePlayer() override;
   void LockAudio() override;
   void ReportFatal(std::string_view message) override;
+  // Handed to the page with the picture that shows its message.
+  void Announce(const Announcement& announcement) override;
 
   // Tells the page the program has ended with `status`.
   void Ended(int status);

@@ -75,7 +75,7 @@ const QuafflinCaptions = (() => {
       case 'home': return { line: (kHorses[a.horse - 1] || 'HORSE ' + a.horse) + ' HOME ' + (kPlaces[a.place] || 'PLACE ' + a.place) };
       case 'game': return { line: a.game };
       case 'menu': return { line: 'TODAY\'S SPECIALS' };
-      case 'item': return { line: a.text };
+      case 'marked': return { line: a.text };
       default: return null;
     }
   }
@@ -151,12 +151,12 @@ const QuafflinCaptions = (() => {
     countdown = setInterval(Show, 1000);
   }
 
-  // Announcements of the same moment (a turn and its drink) share the strip.
+  // Announcements shown by one picture (a turn and its drink) share the strip.
   let moment = -1;
   let momentLines = [];
   let momentDrink = false;
 
-  function Tell(json, at) {
+  function Tell(json, batch) {
     let a;
     try {
       a = JSON.parse(json);
@@ -172,8 +172,8 @@ const QuafflinCaptions = (() => {
     screen.setAttribute('aria-label', captions.game ? 'QUAFFLIN: ' + captions.game : 'QUAFFLIN\'s screen');
     const words = Words(a);
     if (!words) return;
-    if (at !== moment) {
-      moment = at;
+    if (batch !== moment) {
+      moment = batch;
       momentLines = [];
       momentDrink = false;
     }
@@ -236,7 +236,17 @@ const QuafflinCaptions = (() => {
     Fit();
   }
 
+  // The program has ended: its last words go with it.
+  function Ended() {
+    StopCountdown();
+    ShowLines([], false);
+    polite.textContent = '';
+    urgent.textContent = '';
+    captions.said = '';
+  }
+
   captions.Tell = Tell;
+  captions.Ended = Ended;
   captions.Place = Place;
   captions.Started = Started;
   captions.Words = Words;

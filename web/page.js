@@ -226,6 +226,9 @@ const QuafflinPage = (() => {
   page.canvasHeight = () => screen.height;
   // The machine enlarges the picture itself (web/page_draw.js puts it on the canvas).
   page.present = (...args) => QuafflinDraw.Present(page, screen, screenContext, ...args);
+  // What the game tells the players (web/captions.js); `batch` is shared by the announcements
+  // one picture shows.
+  page.tell = (json, batch) => QuafflinCaptions.Tell(json, batch);
   page.fatal = (message) => {
     page.fatalMessage = message;
   };
@@ -235,6 +238,7 @@ const QuafflinPage = (() => {
     page.machine = 0;
     Sound.Close();
     ScreenLock.Release();
+    QuafflinCaptions.Ended();
     const why = page.fatalMessage ? page.fatalMessage + '. ' : '';
     ShowOverlay(why + 'QUAFFLIN has ended.', true);
   };
