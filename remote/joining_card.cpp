@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "display/glyphs.h"
+#include "machine/code_page_437.h"
 
 namespace quafflin {
 
@@ -81,9 +82,32 @@ struct Line {
   int Height() const { return 16 * sy; }
 };
 
+// A name as the phone gave it (UTF-8) in the PC's glyphs: each character its own, or '?' for
+// one the PC has not.
+std::string InGlyphs(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len && i + k < utf8.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(len);
+    char glyph = '?';
+    if (cp >= 0x20 && cp < 0x7F) {
+      glyph = static_cast<char>(cp);
+    } else {
+      for (int h = 0; h < 128; ++h) {
+        if (kCp437High[h] == cp) glyph = static_cast<char>(0x80 + h);
+      }
+    }
+    out += glyph;
+  }
+  return out;
+}
+
 std::string PlayerLine(const CardPlayer& p) {
   std::string who = p.number > 0 ? "PLAYER " + std::to_string(p.number) : "A PHONE, NO NUMBER YET";
-  if (!p.name.empty()) who += " " + p.name;
+  if (!p.name.empty()) who += " " + InGlyphs(p.name);
   return who + (p.connected ? " - HERE" : " - AWAY");
 }
 

@@ -80,7 +80,7 @@ JoiningCardInfo FullCard() {
   JoiningCardInfo info;
   info.addresses = {"http://192.168.100.200:8765/", "http://10.20.30.40:8765/"};
   info.code = "0427";
-  info.players = {{1, "", true}, {2, "", false}, {0, "", true}, {4, "", true}};
+  info.players = {{1, "Anna", true}, {2, "", false}, {0, "", true}, {4, "Zo\u00eb \u2603", true}};
   return info;
 }
 
@@ -292,7 +292,9 @@ TEST(JoiningCardText, SaysWhoIsInAndWhenNoNetworkIsFound) {
   EXPECT_TRUE(has(lines, "http://10.20.30.40:8765/"));
   EXPECT_TRUE(has(lines, "CODE 0427"));
   EXPECT_TRUE(has(lines, "JOINED: 4"));
-  EXPECT_TRUE(has(lines, "PLAYER 1 - HERE"));
+  EXPECT_TRUE(has(lines, "PLAYER 1 Anna - HERE"));
+  // In the PC's glyphs: its own for a letter it has, '?' for one it has not.
+  EXPECT_TRUE(has(lines, "PLAYER 4 Zo\x89 ? - HERE"));
   EXPECT_TRUE(has(lines, "PLAYER 2 - AWAY"));
   EXPECT_TRUE(has(lines, "A PHONE, NO NUMBER YET - HERE"));
 

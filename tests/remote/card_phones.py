@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Phones for the joining card's window test: two join and choose players 2 and 3; the second
+"""Phones for the joining card's window test: two join and choose players 2 (named Anna) and 3; the second
 leaves, and the card shows it away; then it comes back with its session and keeps number 3.
 Each step waits for a line on standard input (the test's go-ahead after it has looked).
   card_phones.py ADDRESS CODE     (ADDRESS as http://10.77.0.5:8765/)"""
@@ -17,8 +17,12 @@ async def phone():
 
 
 async def ask(ws, text, want):
+    """Sends text and gives the answer, past what the game tells every phone meanwhile."""
     await ws.send(text)
-    reply = await ws.recv()
+    while True:
+        reply = await ws.recv()
+        if reply.split(" ")[0] not in ("tell", "tally", "recap"):
+            break
     assert reply.startswith(want), f"{text}: {reply}"
     return reply
 
@@ -32,6 +36,7 @@ async def main():
     a = await phone()
     await ask(a, "join " + CODE, "welcome ")
     await ask(a, "player 2", "player 2")
+    await ask(a, "name Anna", "player 2 Anna")
     b = await phone()
     token = (await ask(b, "join " + CODE, "welcome ")).split()[1]
     await ask(b, "player 3", "player 3")

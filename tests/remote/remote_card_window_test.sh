@@ -138,7 +138,7 @@ if [ "$screen" = 1920x1080 ]; then
     echo "the QR code at $percent % reads $got"
   done
 fi
-# Two phones join as players 2 and 3 from inside the program's namespace; the card lists them,
+# Two phones join as players 2 (Anna) and 3 from inside the program's namespace; the card lists them,
 # one goes away, and comes back as player 3 again.
 phones_in_namespace() {
   if [ "$(id -u)" -eq 0 ]; then
