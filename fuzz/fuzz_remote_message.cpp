@@ -19,6 +19,7 @@ std::string Text(const quafflin::RemoteMessage& m) {
   if (const auto* h = std::get_if<HoldMessage>(&m)) return (h->held ? "hold " : "release ") + std::string(RemoteKeyName(h->key));
   if (const auto* h = std::get_if<HorseMessage>(&m)) return "horse " + std::to_string(h->horse);
   if (const auto* n = std::get_if<NameMessage>(&m)) return "name " + n->name;
+  if (std::holds_alternative<WaitingMessage>(m)) return "waiting code";
   std::abort();
 }
 

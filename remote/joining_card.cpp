@@ -124,6 +124,7 @@ std::vector<Line> TextLines(const JoiningCardInfo& info, const Scales& s, bool w
     for (const std::string& a : info.addresses) text(a, kWhite);
   }
   lines.push_back({"CODE " + info.code, kYellow, s.code_x, s.code_y});
+  if (info.someone_guessing) small("SOMEONE IS GUESSING THE CODE", kYellow);
   if (info.players.empty()) {
     small("NOBODY HAS JOINED YET", kWhite);
   } else {

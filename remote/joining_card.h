@@ -26,6 +26,7 @@ struct JoiningCardInfo {
   std::vector<std::string> addresses;  // the joining addresses; none: no local network
   std::string code;
   std::vector<CardPlayer> players;  // in the order they joined
+  bool someone_guessing = false;    // wrong codes from everywhere are over their limit
 };
 
 // The message, on standard output and the card, when no address of this machine is on a local

@@ -122,6 +122,7 @@ ParsedRemoteMessage ParseRemoteMessage(std::string_view text) {
     if (n < 1 || n > kMaxRemotePlayer) return Refused(RemoteRefusal::kMalformed);
     return Accepted(PlayerMessage{n});
   }
+  if (word == "waiting" && arg == "code") return Accepted(WaitingMessage{});
   return Refused(RemoteRefusal::kMalformed);
 }
 

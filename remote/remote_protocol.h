@@ -4,9 +4,11 @@
 //   phone -> program: "join 1234", "resume <token>", "player 3", "key up", "hold up" and
 //                     "release up" (an arrow held down and let go), "horse 2" (a pick while
 //                     HORSE RACES calls for bets), and "name <name>", whose argument is the rest
-//                     of the message: 1 to kMaxPlayerNameChars characters, spaces between words
+//                     of the message: 1 to kMaxPlayerNameChars characters, spaces between words;
+//                     and "waiting code" now and then from a phone at the code form, to keep
+//                     its place
 //   program -> phone: "welcome <token> <player>", "wrong <tries left>", "locked <seconds>",
-//                     "full", "expired", "player <n> [<name>]", "horse <n>" (0: not taken),
+//                     "busy <seconds>" (someone is guessing the code), "full", "expired", "player <n> [<name>]", "horse <n>" (0: not taken),
 //                     and what the game tells (see RemoteParty): "tell {...}", "tally {...}",
 //                     "recap {...}"
 // The parser is pure: text in, a message or a refusal out, so a table test and a fuzz target
@@ -38,8 +40,9 @@ struct KeyMessage { RemoteKey key; };
 struct HoldMessage { RemoteKey key; bool held = true; };
 struct HorseMessage { int horse = 0; };
 struct NameMessage { std::string name; };
-using RemoteMessage =
-    std::variant<JoinMessage, ResumeMessage, PlayerMessage, KeyMessage, HoldMessage, HorseMessage, NameMessage>;
+struct WaitingMessage {};
+using RemoteMessage = std::variant<JoinMessage, ResumeMessage, PlayerMessage, KeyMessage, HoldMessage,
+                                   HorseMessage, NameMessage, WaitingMessage>;
 
 // Why a message was refused; each closes the connection that sent it.
 enum class RemoteRefusal { kTooLong, kNotUtf8, kMalformed, kUnknownKey };

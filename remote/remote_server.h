@@ -12,15 +12,14 @@
 
 #include "machine/announcement.h"
 #include "remote/remote_guard.h"
-
-struct sockaddr;
+#include "remote/remote_sessions.h"
 
 namespace quafflin {
 
 struct RemoteOptions {
   int port = 8765;
-  // Empty: every loopback and private-range IPv4 address of this machine, and phones only from
-  // those ranges. An address: that one alone, and phones from anywhere (told otherwise).
+  // Empty (or 0.0.0.0, ::): every loopback and private-range IPv4 address of this machine, and
+  // phones only from those ranges. An address: that one alone, and phones from anywhere.
   std::string bind_address;
   RemoteLimits limits;
   std::string code;  // empty: four random digits
@@ -33,15 +32,9 @@ struct RemoteOptions {
   // go, with a number that stays the phone connection's own; a phone that goes away lets go of
   // what it held. Without it, a held arrow is one press.
   std::function<void(uint64_t phone, const std::string& key_text, bool held)> hold_sink;
-};
-
-// A player as the host sees them: the number their phone chose (0 until it chooses), and
-// whether the phone is connected now or away (asleep, reloading). One who comes back with their
-// session keeps their place and number.
-struct RemotePlayer {
-  int number = 0;
-  std::string name;
-  bool connected = false;
+  // Called on the server's thread, with nothing of the server's held, when the code changes or
+  // someone starts or stops guessing it, with what the joining card should show of it now.
+  std::function<void(const RemoteCardState&)> card_changed;
 };
 
 class RemoteServer {
@@ -74,7 +67,7 @@ class RemoteServer {
   const std::vector<int>& PortsInUse() const;
   // The joined players, in the order they joined.
   std::vector<RemotePlayer> Players() const;
-  const std::string& Code() const;
+  std::string Code() const;  // the code now: it changes when someone guesses at it
   int Port() const;
   // Phones joined now, and what was refused so far ("nothing refused" or "wrong code 2, ...").
   int PhonesNow() const;
@@ -85,6 +78,7 @@ class RemoteServer {
   DrinkTally Tally() const;
   // "12 keys from phones; nothing refused"
   std::string Summary() const;
+  RemoteCardState Card() const;
 
   struct Impl;
 
@@ -92,11 +86,5 @@ class RemoteServer {
   explicit RemoteServer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
-
-// The IPv4 addresses the remote listens on by default: loopback first, then the machine's
-// private-range addresses. The first private one (or loopback) is the joining address.
-std::vector<std::string> LocalNetworkAddresses();
-// True for loopback, private (10/8, 172.16/12, 192.168/16) and link-local IPv4 and IPv6.
-bool IsLocalNetworkPeer(const ::sockaddr* address);
 
 }  // namespace quafflin

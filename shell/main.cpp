@@ -34,6 +34,9 @@ class JoiningCard : public quafflin::OverlayCard {
     info_.players.clear();
     const quafflin::RemoteServer* server = server_.load();
     if (server == nullptr) return;
+    const quafflin::RemoteCardState state = server->Card();
+    info_.code = state.code;
+    info_.someone_guessing = state.someone_guessing;
     for (const quafflin::RemotePlayer& p : server->Players()) info_.players.push_back({p.number, p.name, p.connected});
   }
   quafflin::CardShapes Shapes(int out_w, int out_h) const override {
@@ -84,6 +87,16 @@ int main(int argc, char** argv) {
     quafflin::SdlMachine* window = machine.get();
     auto card = std::make_shared<JoiningCard>();
     remote_options.on_players_changed = [window, card] { window->OverlayChanged(card->NobodyJoined()); };
+    // A new code, or someone guessing it, is shown at once; standard output says so too.
+    remote_options.card_changed = [window, code_changes = uint64_t{0}, guessing = false](
+                                      const quafflin::RemoteCardState& state) mutable {
+      window->OverlayChanged(true);
+      if (state.someone_guessing && !guessing) std::printf("quafflin: someone is guessing the phones' code\n");
+      if (state.code_changes != code_changes) std::printf("quafflin: the phones' code is now %s\n", state.code.c_str());
+      std::fflush(stdout);
+      code_changes = state.code_changes;
+      guessing = state.someone_guessing;
+    };
     remote_options.hold_sink = [window](uint64_t phone, const std::string& key, bool held) {
       window->HoldKeyFromOutside(phone, key, held);
     };

@@ -367,6 +367,8 @@
       } else if (word === 'locked') {
         lockedUntil = performance.now() + Number(arg) * 1000;
         ShowLocked();
+      } else if (word === 'busy') {
+        ShowJoin('Someone is guessing the code: wait ' + arg + ' s');
       } else if (word === 'full') {
         ShowJoin('All places are taken');
       } else if (word === 'player') {
@@ -461,6 +463,9 @@
     }
   }
   document.addEventListener('contextmenu', (event) => event.preventDefault());
+  // The server lets go of a connection silent at the code form; this keeps the place of a
+  // phone whose player is still finding the code.
+  setInterval(() => { if (!joined) Send('waiting code'); }, 8000);
   // A phone back from sleep finds its socket dead only late: reconnect at once. Its wake lock
   // went when the page was hidden: take it again.
   document.addEventListener('visibilitychange', () => {

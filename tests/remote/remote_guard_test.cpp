@@ -18,7 +18,7 @@ TEST(RemoteGuardJoin, FiveWrongCodesLockTheAddressOutForAMinute) {
   // Locked: even the right code is refused, until the minute is over.
   const auto locked = guard.TryJoin("10.0.0.5", "4321", 0, 64.9);
   EXPECT_EQ(locked.result, Join::kLocked);
-  EXPECT_NEAR(locked.locked_s, 0.1, 1e-9);
+  EXPECT_NEAR(locked.wait_s, 0.1, 1e-9);
   // Another address is not affected.
   EXPECT_EQ(guard.TryJoin("10.0.0.6", "4321", 0, 6).result, Join::kWelcome);
   // After the minute, a fresh start: the right code joins.
@@ -42,18 +42,32 @@ TEST(RemoteGuardJoin, SixteenPhonesAtMost) {
   EXPECT_EQ(guard.CountOf(RemoteCount::kPhonesFull), 1u);
 }
 
-TEST(RemoteGuardKeyRate, TwentyKeysInAnySecond) {
+TEST(RemoteGuardKeyRate, TwentyKeysASecondWithABurstOfThree) {
   RemoteGuard::KeyRate rate;
   int admitted = 0;
-  for (int i = 0; i < 30; ++i) admitted += rate.Admit(20, 0.01 * i);  // 30 keys in 0.3 s
-  EXPECT_EQ(admitted, 20);
-  EXPECT_FALSE(rate.Admit(20, 0.99));
-  EXPECT_TRUE(rate.Admit(20, 1.0));   // the first key's second is over
-  EXPECT_TRUE(rate.Admit(20, 1.01));
-  EXPECT_FALSE(rate.Admit(20, 1.015));
-  // A steady 20 a second is always admitted.
+  for (int i = 0; i < 30; ++i) admitted += rate.Admit(20, 3, 0.001 * i);  // 30 keys in 0.03 s
+  EXPECT_EQ(admitted, 3);
+  EXPECT_FALSE(rate.Admit(20, 3, 0.04));
+  EXPECT_TRUE(rate.Admit(20, 3, 0.079));   // one key's worth again after 0.05 s
+  EXPECT_FALSE(rate.Admit(20, 3, 0.08));
+  // A flood for ten seconds is cut to the rate.
+  RemoteGuard::KeyRate flood;
+  admitted = 0;
+  for (int i = 0; i <= 10000; ++i) admitted += flood.Admit(20, 3, 0.001 * i);
+  EXPECT_EQ(admitted, 3 + 200);
+}
+
+TEST(RemoteGuardKeyRate, AnEvenTwentyASecondLosesNothingEvenWithJitter) {
   RemoteGuard::KeyRate steady;
-  for (int i = 0; i < 200; ++i) EXPECT_TRUE(steady.Admit(20, i * 0.05)) << i;
+  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(steady.Admit(20, 3, i * 0.05)) << i;
+  // Each key up to 20 ms early or late against its beat, as a phone's network delivers them.
+  RemoteGuard::KeyRate jittered;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double jitter = (static_cast<int>((seed >> 8) % 41) - 20) / 1000.0;
+    EXPECT_TRUE(jittered.Admit(20, 3, 1 + i * 0.05 + jitter)) << i;
+  }
 }
 
 TEST(RemoteGuardSummary, NamesEveryNonZeroCount) {
