@@ -64,13 +64,15 @@ TEST(StartOptionsRemote, OffUnlessAskedForAndAPortOrAddressAsksForIt) {
     bool remote;
     int port;
     std::string address;
+    bool port_given = false;  // the port or none; otherwise the next free one may do
   } cases[] = {
       {{}, false, 8765, ""},
       {{"--remote"}, true, 8765, ""},
-      {{"--remote-port", "9000"}, true, 9000, ""},
-      {{"--remote-port=1"}, true, 1, ""},
+      {{"--remote-port", "9000"}, true, 9000, "", true},
+      {{"--remote-port=1"}, true, 1, "", true},
+      {{"--remote-port=8765", "--remote"}, true, 8765, "", true},
       {{"--remote-address", "192.168.1.20"}, true, 8765, "192.168.1.20"},
-      {{"--remote-address=0.0.0.0", "--remote-port=65535"}, true, 65535, "0.0.0.0"},
+      {{"--remote-address=0.0.0.0", "--remote-port=65535"}, true, 65535, "0.0.0.0", true},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -79,6 +81,7 @@ TEST(StartOptionsRemote, OffUnlessAskedForAndAPortOrAddressAsksForIt) {
     EXPECT_EQ(options->remote, c.remote);
     EXPECT_EQ(options->remote_port, c.port);
     EXPECT_EQ(options->remote_address, c.address);
+    EXPECT_EQ(options->remote_port_given, c.port_given);
   }
 }
 
