@@ -10,12 +10,14 @@
 //   caption strip (in type at least 20 CSS pixels tall) and the live region say the
 //   announcements the simulated run with the same seed and keys makes at that moment, read
 //   in the accessibility tree (a drink assertive, the rest polite), and a drink vibrates;
+//   each turn and drink reaches the page as the picture showing its message is drawn;
 // - with the caption showing, in each layout (phone portrait and landscape, tablet portrait
 //   and landscape) nothing covers the picture, from the elements' boxes;
 // - EXIT by taps: the end screen says "Tap to start again" and stays, the page loaded once;
 //   a new tap starts it again.
 // Then a 4:3 desktop window and a wide one, with the keyboard, through THIRTEEN BEERS' first
-// turn: nothing covers the picture, and the wide one shows the caption in its side bar.
+// turn: nothing covers the picture, the wide one shows the caption in its side bar, and the
+// drink flashes it; then POWER HOUR's caption gives the minute and the seconds to its DRINK!.
 //   node page_phone_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM
 // SCREENSHOTS=DIR keeps a screenshot of each layout there.
 import { spawnSync } from 'node:child_process';
@@ -253,15 +255,32 @@ async function Spot(browser, target) {
   })()`);
 }
 
-// Each new picture the page draws.
+// Each new picture the page draws, and each announcement it is handed with the moment of the
+// last picture before it.
 const kWatchFrames = `(() => {
   window.Frames = [];
+  window.Told = [];
   const present = QuafflinPage.present;
   QuafflinPage.present = (...args) => {
     if (args[1]) window.Frames.push(performance.now());
     return present(...args);
   };
+  const tell = QuafflinPage.tell;
+  QuafflinPage.tell = (json, batch) => {
+    window.Told.push({ json, at: performance.now(), picture: window.Frames[window.Frames.length - 1] || 0 });
+    return tell(json, batch);
+  };
 })()`;
+
+// A turn or a drink comes with its message: the page hears of it as it draws the picture that
+// shows the message, in the same turn of the browser's loop.
+async function CheckMoments(browser, where) {
+  const told = (await browser.Evaluate('window.Told')).filter((t) => /"kind":"(turn|drink)"/.test(t.json));
+  const late = told.filter((t) => !(t.at - t.picture < 4));
+  console.log(`${where}: ${told.length} turns and drinks, each handed over ${told.length ? Math.max(...told.map((t) => t.at - t.picture)).toFixed(1) : '-'} ms after its picture at most`);
+  if (!told.length) Fail(`${where}: no turn or drink reached the page`);
+  for (const t of late) Fail(`${where}: ${t.json} came ${(t.at - t.picture).toFixed(1)} ms after the last picture`);
+}
 
 async function Phone(url) {
   const browser = await Browser.Launch(chromium, { width: kPhone.width, height: kPhone.height });
@@ -372,6 +391,7 @@ async function Phone(url) {
       }
       await Do(step);
     }
+    await CheckMoments(browser, 'on the phone');
     const vibrated = await browser.Evaluate('window.Vibrated || []');
     const drinks = tells.filter((t) => /"kind":"drink"/.test(t.json) && t.at <= 26.0).length;
     console.log(`${vibrated.length} vibrations for ${drinks} drinks`);
@@ -414,13 +434,19 @@ async function Desktop(url) {
     { at: 8.8, key: 'enter', sim: 'enter' },
     { at: 9.6, key: 'enter', sim: 'enter' },
     { at: 11.6, shot: 'desktop_turn_1', check: true },
+    { at: 11.6, key: 'esc', sim: 'esc' },
+    { at: 12.6, key: 'down', sim: 'down' },
+    { at: 12.9, key: 'down', sim: 'down' },
+    { at: 13.2, key: 'down', sim: 'down' },
+    { at: 13.5, key: 'enter', sim: 'enter' },
+    { at: 20.0, countdown: true },
   ];
   try {
     const { tells, prints } = SimRun(steps, 'desktop');
     await browser.Send('Accessibility.enable', {}, browser.session);
     await browser.Navigate(`${url}/?seed=${kSeed}`);
     await WaitFor(browser, 'typeof QuafflinPage === "object" && QuafflinPage.state === "ready"', 'the page becomes ready', 200);
-    await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes);
+    await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes + kWatchFrames);
     const overlay = await browser.Evaluate('CaptionBoxes()');
     if (overlay.overlay !== 'Click or press a key to start') Fail(`the desktop's start screen says "${overlay.overlay}"`);
     await browser.Press(Keys.space);
@@ -433,6 +459,26 @@ async function Desktop(url) {
         await CheckLayout(browser, 'desktop_4_3', { layout: 'window', touch: false, caption: false });
         await browser.Emulate({ width: 1600, height: 900 });
         await CheckLayout(browser, 'desktop_wide', { layout: 'window', touch: false, caption: true });
+        await CheckMoments(browser, 'in the window');
+        // No vibration in a window: the drink flashes the caption.
+        const { vibrations, flashes } = await browser.Evaluate('({ vibrations: QuafflinCaptions.vibrations, flashes: QuafflinCaptions.flashes })');
+        if (vibrations || flashes !== 1) Fail(`in the window a drink made ${vibrations} vibrations and ${flashes} flashes`);
+      }
+      if (step.countdown) {
+        // POWER HOUR's minute and the seconds to its DRINK!, counted from the minute's moment.
+        const minute = tells.filter((t) => /"kind":"minute"/.test(t.json) && t.at < step.at).pop();
+        const lines = (await browser.Evaluate('CaptionBoxes()')).lines.map((l) => l.text);
+        if (!minute) Fail('the simulated run has no minute of POWER HOUR');
+        else {
+          const { minute: n, seconds } = JSON.parse(minute.json);
+          const left = seconds - (step.at - minute.at);
+          const m = /^DRINK! IN (\d+) s$/.exec(lines[1] || '');
+          console.log(`POWER HOUR: caption ${JSON.stringify(lines)}, ${left.toFixed(1)} s to the DRINK! in the simulated run`);
+          if (lines[0] !== `MINUTE ${n} OF 60` || !m || Math.abs(Number(m[1]) - left) > 1.5) {
+            Fail(`POWER HOUR's caption says ${JSON.stringify(lines)} with ${left.toFixed(1)} s to go`);
+          }
+        }
+        if (screenshots) await browser.Screenshot(path.join(screenshots, 'desktop_wide_power_hour.png'));
       }
       if (step.key) await browser.Press(Keys[step.key]);
     }
