@@ -152,7 +152,8 @@ mkfifo "$work/go"
 phones_in_namespace "$address" "$code" <"$work/go" >"$work/phones.txt" 2>&1 &
 phones=$!
 exec 7>"$work/go"
-# Waits for the phones' step, then for the card to change from the picture NAME: card_after STEP NAME
+# Waits for the phones' step, then for the card to change from the picture NAME and stay so
+# (what the phones did may reach it in more than one change): card_after STEP NAME
 card_after() {
   for_line "$work/phones.txt" "^$1\$" "the phones' step $1"
   i=0
@@ -162,6 +163,16 @@ card_after() {
     [ "$n" != 0 ] && break
     [ $i -ge 50 ] && fail "the card did not change when the phones were $1"
     i=$((i + 1)); sleep 0.1
+  done
+  i=0
+  while :; do
+    cp "$work/real_$1_window.png" "$work/real_before_window.png"
+    sleep 0.3
+    grab "$1"
+    n=$(compare -metric AE "$work/real_$1_window.png" "$work/real_before_window.png" null: 2>&1)
+    [ "$n" = 0 ] && break
+    [ $i -ge 30 ] && fail "the card did not settle when the phones were $1"
+    i=$((i + 1))
   done
   keep_shot "$1"
 }
