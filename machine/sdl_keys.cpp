@@ -2,35 +2,9 @@
 
 #include "machine/code_page_437.h"
 #include "machine/key_codes.h"
+#include "machine/utf8.h"
 
 namespace quafflin {
-namespace {
-
-// Decodes UTF-8 leniently: a malformed sequence becomes U+FFFD and decoding goes on after it.
-std::vector<char32_t> CodePoints(const char* text) {
-  std::vector<char32_t> out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  while (*s) {
-    const unsigned char b = *s;
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    char32_t cp = extra == 0 ? b : extra == 1 ? b & 0x1F : extra == 2 ? b & 0x0F : b & 0x07;
-    int used = 1;
-    for (int i = 1; i <= extra; ++i) {
-      if ((s[i] & 0xC0) != 0x80) {
-        cp = 0xFFFD;
-        break;
-      }
-      cp = (cp << 6) | (s[i] & 0x3F);
-      used = i + 1;
-    }
-    if (extra < 0) cp = 0xFFFD;
-    out.push_back(cp);
-    s += used;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string> KeyTextOf(const SDL_Keysym& key) {
   const bool shift = key.mod & KMOD_SHIFT;
@@ -85,7 +59,8 @@ std::optional<std::string> KeyTextOf(const SDL_Keysym& key) {
 
 std::vector<std::string> KeyTextsOfTyped(const char* utf8) {
   std::vector<std::string> keys;
-  for (char32_t cp : CodePoints(utf8)) {
+  const std::u32string text = DecodeUtf8(utf8, MalformedUtf8::kReplace).value_or(std::u32string());
+  for (char32_t cp : text) {
     if (cp < 0x20 || cp == 0x7F) continue;
     keys.push_back(CharKeyText(Cp437OfCodePoint(cp)));
   }
