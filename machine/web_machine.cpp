@@ -14,6 +14,7 @@
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
 #include "machine/present_pacing.h"
+#include "machine/shown_page.h"
 #include "machine/web_keys.h"
 #include "machine/gamepad_keys.h"
 #include "machine/key_input.h"
@@ -105,19 +106,12 @@ struct WebMachine::Impl {
   GamepadKeys pads{keys};
 
   // The picture as last shown by the program, and its colours in the canvas's byte order
-  // (R, G, B, A).
+  // (R, G, B, A); the picture enlarged to the canvas's pixels as the page was last given it,
+  // of which only the rows that change are handed over again.
   PresentPacing pacing;
-  std::vector<uint8_t> picture;
+  ShownPage page;
   std::array<uint32_t, 16> colours{};
-  int picture_w = 0, picture_h = 0;
-  // The picture enlarged to the canvas's pixels, as the page was last given it; only the rows
-  // that change are handed over again.
-  PageScaler scaler;
   std::vector<uint32_t> canvas;
-  int canvas_w = 0, canvas_h = 0;
-  PagePlacement placed;
-  int scaler_page_w = -1, scaler_page_h = -1;
-  bool canvas_stale = true;  // the page's canvas was cleared or resized
 
   // The announcements' JSON made since the page last heard of any: it hears of them once the
   // picture that shows their message is drawn.
@@ -146,29 +140,18 @@ struct WebMachine::Impl {
   void PresentPicture() {
     pacing.Presented(Now(), kTimerHz / kRefreshHz);
     const int width = WebCanvasWidth(), height = WebCanvasHeight();
-    const PagePlacement p = PlacePage(width, height, picture_w, picture_h);
-    const bool whole = canvas_stale || width != canvas_w || height != canvas_h || !(p == placed) ||
-                       picture_w != scaler_page_w || picture_h != scaler_page_h;
-    if (whole) {
-      canvas_stale = false;
-      canvas_w = width;
-      canvas_h = height;
-      placed = p;
-      scaler_page_w = picture_w;
-      scaler_page_h = picture_h;
-      scaler.Place(picture_w, picture_h, p);
-      scaler.Forget();
-      canvas.assign(static_cast<size_t>(std::max(p.width, 0)) * std::max(p.height, 0), 0);
-    }
-    if (picture_w == 0 || p.width <= 0 || p.height <= 0) {
-      if (whole) WebPresent(nullptr, picture_w, picture_h, p.x, p.y, p.width, p.height, 1, nullptr, 0);
+    const PagePlacement p = PlacePage(width, height, page.width(), page.height());
+    const bool whole = page.Place(width, height, p);
+    if (whole) canvas.assign(static_cast<size_t>(std::max(p.width, 0)) * std::max(p.height, 0), 0);
+    if (page.Empty() || p.width <= 0 || p.height <= 0) {
+      if (whole) WebPresent(nullptr, page.width(), page.height(), p.x, p.y, p.width, p.height, 1, nullptr, 0);
       return;
     }
-    const std::vector<RowSpan>& spans = scaler.Draw(picture.data(), colours, canvas.data(),
-                                                    static_cast<size_t>(p.width) * sizeof(uint32_t));
+    const std::vector<RowSpan>& spans =
+        page.Draw(colours, canvas.data(), static_cast<size_t>(p.width) * sizeof(uint32_t));
     if (!whole && spans.empty()) return;
     static_assert(sizeof(RowSpan) == 2 * sizeof(int));
-    WebPresent(canvas.data(), picture_w, picture_h, p.x, p.y, p.width, p.height, whole ? 1 : 0,
+    WebPresent(canvas.data(), page.width(), page.height(), p.x, p.y, p.width, p.height, whole ? 1 : 0,
                reinterpret_cast<const int*>(spans.data()), static_cast<int>(spans.size()));
   }
 
@@ -185,18 +168,11 @@ struct WebMachine::Impl {
 
   void TakePicture(const ShownPicture& shown) {
     pacing.Took(shown.version);
-    if (shown.pixels && shown.width > 0 && shown.height > 0) {
-      // The palette's 0xRRGGBB as the canvas's bytes R, G, B and A read little-endian.
-      for (int i = 0; i < 16; ++i) {
-        const uint32_t c = shown.rgb[i];
-        colours[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-      }
-      picture_w = shown.width;
-      picture_h = shown.height;
-      picture.assign(shown.pixels, shown.pixels + static_cast<size_t>(picture_w) * picture_h);
-    } else {
-      picture.clear();
-      picture_w = picture_h = 0;  // text mode: nothing but black
+    page.Take(shown);
+    // The palette's 0xRRGGBB as the canvas's bytes R, G, B and A read little-endian.
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t c = shown.rgb[i];
+      colours[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
   }
 
@@ -317,7 +293,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double quafflin_web_keys_taken(WebMachine::Impl*
 
 // The canvas changed size: draw the picture again at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void quafflin_web_resized(WebMachine::Impl* m) {
-  m->canvas_stale = true;  // the page has cleared it
+  m->page.Forget();  // the page has cleared it
   if (m->pacing.HavePicture()) m->Present();
 }
 
