@@ -115,6 +115,61 @@ TEST(ScaleTapsTest, TheBlendFollowsThePixelCentre) {
   }
 }
 
+// Scaling down, the taps worked out by hand. An output pixel x of a page of `n` pixels
+// enlarged by `k` into `out` has its centre at c = (x + 0.5) * n * k / out - 0.5 of the
+// enlarged picture: it lies between enlarged pixels floor(c) and floor(c) + 1 (page pixels
+// those over k), with the second's share of 256 the fraction of c times 256, to the nearest.
+TEST(ScaleTapsTest, ScalingDownWeighsToTheNearest) {
+  struct Want {
+    int first, second, weight;
+  };
+  struct Case {
+    const char* name;
+    int page, prescale, out;
+    std::vector<Want> want;  // the first output pixels
+  };
+  const Case cases[] = {
+      // 4 into 3: c = 1/6, 3/2, 17/6; 256/6 = 42.67 gives 43 and 5 * 256/6 = 213.33 gives 213.
+      {"four pixels into three", 4, 1, 3, {{0, 1, 43}, {1, 2, 128}, {2, 3, 213}}},
+      // 350 lines enlarged three times, 1050, into 720: c = (x + 0.5) * 35/24 - 0.5, that is
+      // 0.229, 1.688, 3.146, 4.604, 6.063, 7.521, 8.979; every pair but the last is the same
+      // page line (enlarged 0-2 are line 0, 3-5 line 1, 6-8 line 2), and the last takes
+      // 0.979 * 256 = 250.67 of line 3, so 251.
+      {"350 lines into a 720-line window", 350, 3, 720,
+       {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 2, 0}, {2, 2, 0}, {2, 3, 251}}},
+      // 640 columns enlarged twice, 1280, into 1000: c = (x + 0.5) * 1.28 - 0.5, that is 0.14,
+      // 1.42, 2.70, 3.98; 1.42 is 0.42 * 256 = 107.52 of enlarged 2 (page 1) over enlarged 1
+      // (page 0), so 108; 3.98 is 0.98 * 256 = 250.88 of page 2 over page 1, so 251.
+      {"640 columns into 1000", 640, 2, 1000, {{0, 0, 0}, {0, 1, 108}, {1, 1, 0}, {1, 2, 251}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ScaleTap> taps = ScaleTaps(c.page, c.prescale, c.out);
+    ASSERT_GE(taps.size(), c.want.size()) << c.name;
+    for (size_t x = 0; x < c.want.size(); ++x) {
+      EXPECT_EQ(taps[x].first, c.want[x].first) << c.name << " at " << x;
+      EXPECT_EQ(taps[x].second, c.want[x].second) << c.name << " at " << x;
+      EXPECT_EQ(taps[x].weight, c.want[x].weight) << c.name << " at " << x;
+    }
+  }
+}
+
+// The scaler's pixels for a row scaled down, worked out by hand: black, white, black, white
+// into three output pixels takes 43/256, 128/256 and 213/256 of the next pixel, each channel
+// (a * (256 - w) + b * w + 128) / 256 rounded down: 43 * 255 + 128 = 11093 gives 43 (0x2B),
+// 128 * 255 + 128 = 32768 gives 128 (0x80), and 213 * 255 + 128 = 54443 gives 212 (0xD4).
+TEST(PageScalerTest, ScalingDownBlendsNeighboursByTheirShare) {
+  const std::array<uint32_t, 16> colours = {0xFF000000u, 0xFFFFFFFFu};
+  const std::vector<uint8_t> page = {0, 1, 0, 1};  // one row
+  PagePlacement p;
+  p.width = 3;
+  p.height = 1;
+  PageScaler scaler;
+  scaler.Place(4, 1, p);
+  std::vector<uint32_t> out(3, 0);
+  scaler.Draw(page.data(), colours, out.data(), out.size() * sizeof(uint32_t));
+  EXPECT_EQ(out, (std::vector<uint32_t>{0xFF2B2B2Bu, 0xFF808080u, 0xFFD4D4D4u}));
+}
+
 struct ScaleCase {
   const char* name;
   int page_w, page_h, out_w, out_h;
