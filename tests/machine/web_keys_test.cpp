@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "machine/sdl_keys.h"
 #include "tests/support/case_names.h"
 
 namespace quafflin {
@@ -75,6 +76,38 @@ INSTANTIATE_TEST_SUITE_P(
         WebKeyCase{"a control character typed", {.name = "", .typed = 0x7F}, std::nullopt},
         WebKeyCase{"nothing typed", {.name = ""}, std::nullopt}),
     [](const ::testing::TestParamInfo<WebKeyCase>& info) { return CamelCaseName(info.param.what); });
+
+// Every named key the page and the window both take: the PC's own text for it (its scan codes
+// as the PC's keyboard gives them, written out here), and the same from the window's keyboard,
+// so that a key swapped in either table fails.
+TEST(PageAndWindowKeys, EveryNamedKeyGivesThePcTextInBoth) {
+  struct Case {
+    const char* name;
+    SDL_Scancode window_key;
+    std::string pc;
+  };
+  const Case cases[] = {
+      {"Enter", SDL_SCANCODE_RETURN, Char(13)},  {"Escape", SDL_SCANCODE_ESCAPE, Char(27)},
+      {"Backspace", SDL_SCANCODE_BACKSPACE, Char(8)}, {"Tab", SDL_SCANCODE_TAB, Char(9)},
+      {"ArrowUp", SDL_SCANCODE_UP, Scan(72)},     {"ArrowDown", SDL_SCANCODE_DOWN, Scan(80)},
+      {"ArrowLeft", SDL_SCANCODE_LEFT, Scan(75)}, {"ArrowRight", SDL_SCANCODE_RIGHT, Scan(77)},
+      {"Home", SDL_SCANCODE_HOME, Scan(71)},      {"End", SDL_SCANCODE_END, Scan(79)},
+      {"PageUp", SDL_SCANCODE_PAGEUP, Scan(73)},  {"PageDown", SDL_SCANCODE_PAGEDOWN, Scan(81)},
+      {"Insert", SDL_SCANCODE_INSERT, Scan(82)},  {"Delete", SDL_SCANCODE_DELETE, Scan(83)},
+      {"Clear", SDL_SCANCODE_KP_5, Scan(76)},     {"F1", SDL_SCANCODE_F1, Scan(59)},
+      {"F2", SDL_SCANCODE_F2, Scan(60)},          {"F3", SDL_SCANCODE_F3, Scan(61)},
+      {"F4", SDL_SCANCODE_F4, Scan(62)},          {"F5", SDL_SCANCODE_F5, Scan(63)},
+      {"F6", SDL_SCANCODE_F6, Scan(64)},          {"F7", SDL_SCANCODE_F7, Scan(65)},
+      {"F8", SDL_SCANCODE_F8, Scan(66)},          {"F9", SDL_SCANCODE_F9, Scan(67)},
+      {"F10", SDL_SCANCODE_F10, Scan(68)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WebKeyText({.name = c.name}), c.pc) << "the page's " << c.name;
+    SDL_Keysym key{};
+    key.scancode = c.window_key;  // Num Lock off: the keypad is the cursor block
+    EXPECT_EQ(KeyTextOf(key), c.pc) << "the window's " << c.name;
+  }
+}
 
 }  // namespace
 }  // namespace quafflin
