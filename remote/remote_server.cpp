@@ -4,9 +4,7 @@
 
 #include <libwebsockets.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -19,6 +17,7 @@
 #include "remote/remote_handshake.h"
 #include "remote/remote_party.h"
 #include "remote/remote_http.h"
+#include "remote/remote_listen.h"
 #include "remote/remote_protocol.h"
 #include "remote/remote_sessions.h"
 
@@ -85,37 +84,6 @@ struct RemoteServer::Impl {
   std::map<lws*, Phone*> joined;
   std::atomic<bool> flush_asked{false};
   std::atomic<bool> flushed{false};
-
-  // Makes the server's context and its listening sockets on `port`; false, with nothing left
-  // open, when a socket cannot be made.
-  bool Listen() {
-    lws_context_creation_info info{};
-    info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS | LWS_SERVER_OPTION_DISABLE_IPV6;
-    info.port = CONTEXT_PORT_NO_LISTEN;
-    info.user = this;
-    info.fd_limit_per_thread = 1 + 2 * static_cast<unsigned>(options.limits.max_connections) + 16;
-    context = lws_create_context(&info);
-    if (context == nullptr) return false;
-    for (const std::string& address : bound) {
-      lws_context_creation_info v{};
-      v.port = port;
-      v.iface = address.c_str();
-      v.vhost_name = address.c_str();
-      v.protocols = protocols;
-      v.retry_and_idle_policy = &retry;
-      v.headers = kRemoteHeaders;
-      v.options = LWS_SERVER_OPTION_DISABLE_IPV6;
-      v.timeout_secs = 10;
-      lws_vhost* vhost = lws_create_vhost(context, &v);
-      if (vhost == nullptr) {
-        lws_context_destroy(context);
-        context = nullptr;
-        return false;
-      }
-      if (port == 0) port = lws_get_vhost_listen_port(vhost);
-    }
-    return true;
-  }
 
   static Impl& Of(lws* wsi) { return *static_cast<Impl*>(lws_context_user(lws_get_context(wsi))); }
 
@@ -448,45 +416,22 @@ std::unique_ptr<RemoteServer> RemoteServer::Start(const RemoteOptions& options, 
   impl->protocols[2] = {nullptr, nullptr, 0, 0, 0, nullptr, 0};
 
   lws_set_log_level(LLL_ERR, DiscardLog);
-  const int tries = std::max(1, options.port == 0 ? 1 : options.port_tries);
-  for (int t = 0; t < tries && impl->context == nullptr; ++t) {
-    const int port = options.port == 0 ? 0 : options.port + t;
-    if (port > 65535) break;
-    const int refusal = port == 0 ? 0 : PortRefusal(impl->bound, port);
-    if (refusal == EADDRINUSE) {
-      impl->ports_in_use.push_back(port);
-      continue;
-    }
-    if (refusal != 0) {
-      *error = "the remote cannot listen on port " + std::to_string(port) + ": " + std::strerror(refusal);
-      return nullptr;
-    }
-    impl->port = port;
-    if (!impl->Listen()) {
-      // Taken between the look and the server's own socket, or refused for good.
-      impl->ports_in_use.push_back(port);
-    }
-  }
-  if (impl->context == nullptr) {
-    const int first = options.port;
-    if (impl->ports_in_use.size() == 1) {
-      *error = "the remote's port " + std::to_string(first) + " is in use (choose another with --remote-port)";
-    } else if (!impl->ports_in_use.empty()) {
-      *error = "the remote's ports " + std::to_string(first) + " to " + std::to_string(impl->ports_in_use.back()) +
-               " are all in use (choose another with --remote-port)";
-    } else {
-      *error = "the remote could not start its server";
-    }
-    return nullptr;
-  }
-  for (size_t i = 0; i < impl->bound.size(); ++i) {
-    // Loopback is listened on for this machine's own use: no phone can open it.
-    if (impl->only_local_peers && impl->bound[i].rfind("127.", 0) == 0) continue;
-    impl->join_addresses.push_back("http://" + impl->bound[i] + ":" + std::to_string(impl->port) + "/");
-  }
-  impl->join_address = impl->join_addresses.empty()
-                           ? "http://" + impl->bound[0] + ":" + std::to_string(impl->port) + "/"
-                           : impl->join_addresses[0];
+  RemoteListenRequest request;
+  request.addresses = impl->bound;
+  request.port = options.port;
+  request.port_tries = options.port_tries;
+  request.only_local_peers = impl->only_local_peers;
+  request.protocols = impl->protocols;
+  request.retry = &impl->retry;
+  request.user = impl.get();
+  request.max_connections = options.limits.max_connections;
+  RemoteListening listening;
+  if (!ListenRemote(request, &listening, error)) return nullptr;
+  impl->context = listening.context;
+  impl->port = listening.port;
+  impl->ports_in_use = listening.ports_in_use;
+  impl->join_addresses = listening.join_addresses;
+  impl->join_address = listening.join_address;
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->Run(); });
   return std::unique_ptr<RemoteServer>(new RemoteServer(std::move(impl)));
