@@ -15,6 +15,8 @@ const char* RemoteCountName(RemoteCount c) {
     case RemoteCount::kPhonesFull: return "phones over the limit";
     case RemoteCount::kConnectionsFull: return "connections over the limit";
     case RemoteCount::kAddressFull: return "connections over one address's share";
+    case RemoteCount::kSocketsFull: return "sockets over one address's share";
+    case RemoteCount::kNoRequest: return "sockets closed before their request was whole";
     case RemoteCount::kLetGo: return "connections at the code form let go for newer ones";
     case RemoteCount::kNotJoinedInTime: return "connections that did not join in time";
     case RemoteCount::kReplaced: return "connections replaced by their phone's return";

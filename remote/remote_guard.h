@@ -42,6 +42,8 @@ enum class RemoteCount {
   kPhonesFull,
   kConnectionsFull,
   kAddressFull,        // a connection over one address's share
+  kSocketsFull,        // a socket over one address's share
+  kNoRequest,          // a socket closed (its time up) before its request came
   kLetGo,              // a connection at the code form closed to make room for a new one
   kNotJoinedInTime,
   kReplaced,           // a phone's older connection, replaced by its resume

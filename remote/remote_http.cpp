@@ -16,6 +16,20 @@ const lws_protocol_vhost_options kRemoteHeaders[] = {
 };
 
 int RefuseRemoteRequest(lws* wsi, unsigned status) {
+  if (status == kMisdirected) {
+    // Written whole, with its name: the library has none for this status.
+    std::string answer = "HTTP/1.1 421 Misdirected Request\r\n";
+    for (const lws_protocol_vhost_options* h = kRemoteHeaders; h != nullptr; h = h->next) {
+      answer += std::string(h->name) + " " + h->value + "\r\n";
+    }
+    const std::string body = "Not this server.\n";
+    answer += "content-type: text/plain\r\ncontent-length: " + std::to_string(body.size()) +
+              "\r\nconnection: close\r\n\r\n" + body;
+    std::string buf(LWS_PRE, '\0');
+    buf += answer;
+    lws_write(wsi, reinterpret_cast<unsigned char*>(buf.data()) + LWS_PRE, answer.size(), LWS_WRITE_HTTP_HEADERS);
+    return -1;
+  }
   if (lws_return_http_status(wsi, status, nullptr)) return -1;
   return lws_http_transaction_completed(wsi) ? -1 : 1;
 }

@@ -14,6 +14,9 @@ extern const lws_protocol_vhost_options kRemoteHeaders[];
 int ServeRemoteFile(lws* wsi, const char* uri, void* user);
 // The body of the file ServeRemoteFile chose (the slot is one pointer), when the connection can be written to.
 int WriteRemoteFile(lws* wsi, void* user);
+// A request for a name that is not this server's.
+inline constexpr unsigned kMisdirected = 421;
+
 // A refusal with `status` and the security headers: -1 to hang up, 1 when answered and done.
 int RefuseRemoteRequest(lws* wsi, unsigned status);
 

@@ -10,6 +10,10 @@
 namespace quafflin {
 namespace {
 
+constexpr unsigned kMaxSockets = 2048;
+// A request has this long to send its headers.
+constexpr unsigned kHeaderTimeoutS = 5;
+
 // The context and a listener on each address at `port`; null, with nothing left open, when a
 // socket cannot be made.
 lws_context* Listen(const RemoteListenRequest& r, int* port) {
@@ -17,7 +21,11 @@ lws_context* Listen(const RemoteListenRequest& r, int* port) {
   info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS | LWS_SERVER_OPTION_DISABLE_IPV6;
   info.port = CONTEXT_PORT_NO_LISTEN;
   info.user = r.user;
-  info.fd_limit_per_thread = 1 + 2 * static_cast<unsigned>(r.max_connections) + 16;
+  // Room for many half-open requests besides the phones: a slow sender holds a socket and a
+  // header buffer only until its time is up, and never every one of them.
+  info.fd_limit_per_thread = kMaxSockets;
+  info.max_http_header_pool = kMaxSockets;
+  info.timeout_secs = kHeaderTimeoutS;
   lws_context* context = lws_create_context(&info);
   if (context == nullptr) return nullptr;
   for (const std::string& address : r.addresses) {
@@ -29,7 +37,8 @@ lws_context* Listen(const RemoteListenRequest& r, int* port) {
     v.retry_and_idle_policy = r.retry;
     v.headers = kRemoteHeaders;
     v.options = LWS_SERVER_OPTION_DISABLE_IPV6;
-    v.timeout_secs = 10;
+    v.timeout_secs = kHeaderTimeoutS;
+    v.timeout_secs_ah_idle = kHeaderTimeoutS;
     lws_vhost* vhost = lws_create_vhost(context, &v);
     if (vhost == nullptr) {
       lws_context_destroy(context);

@@ -18,6 +18,7 @@
 #include "remote/remote_party.h"
 #include "remote/remote_http.h"
 #include "remote/remote_listen.h"
+#include "remote/remote_sockets.h"
 #include "remote/remote_protocol.h"
 #include "remote/remote_sessions.h"
 
@@ -82,6 +83,7 @@ struct RemoteServer::Impl {
   RemoteSessions::Id next_id = 1;
   std::map<RemoteSessions::Id, lws*> open;
   std::map<lws*, Phone*> joined;
+  RemoteSockets sockets;
   std::atomic<bool> flush_asked{false};
   std::atomic<bool> flushed{false};
 
@@ -257,15 +259,30 @@ struct RemoteServer::Impl {
       case LWS_CALLBACK_FILTER_NETWORK_CONNECTION: {
         Impl& self = Of(wsi);
         const auto* args = static_cast<const lws_filter_network_conn_args*>(user);
-        if (self.only_local_peers && args != nullptr &&
-            !IsLocalNetworkPeer(reinterpret_cast<const sockaddr*>(&args->cli_addr))) {
+        if (args == nullptr) return 0;
+        const auto* peer = reinterpret_cast<const sockaddr*>(&args->cli_addr);
+        if (self.only_local_peers && !IsLocalNetworkPeer(peer)) {
           self.Count(RemoteCount::kForeignAddress);
+          return 1;
+        }
+        if (self.sockets.Full(AddressText(peer))) {
+          self.Count(RemoteCount::kSocketsFull);
           return 1;
         }
         return 0;
       }
+      case LWS_CALLBACK_SERVER_NEW_CLIENT_INSTANTIATED: {
+        char address[128] = {};
+        lws_get_peer_simple(wsi, address, sizeof address);
+        Of(wsi).sockets.Opened(wsi, address);
+        return 0;
+      }
+      case LWS_CALLBACK_WSI_DESTROY:
+        if (Of(wsi).sockets.Closed(wsi)) Of(wsi).Count(RemoteCount::kNoRequest);
+        return 0;
       case LWS_CALLBACK_HTTP:
-        if (!Of(wsi).HostIsOurs(wsi, false)) return RefuseRemoteRequest(wsi, 421) < 0 ? -1 : 0;
+        Of(wsi).sockets.Asked(wsi);
+        if (!Of(wsi).HostIsOurs(wsi, false)) return RefuseRemoteRequest(wsi, kMisdirected);
         return ServeRemoteFile(wsi, static_cast<const char*>(in), user);
       case LWS_CALLBACK_HTTP_WRITEABLE:
         return WriteRemoteFile(wsi, user);
@@ -276,9 +293,10 @@ struct RemoteServer::Impl {
         return 0;
       }
       case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
+        Of(wsi).sockets.Asked(wsi);
         // Refused before the upgrade, with the page's own headers: another page, or a name
         // that is not this server's.
-        if (!Of(wsi).HostIsOurs(wsi, true)) return RefuseRemoteRequest(wsi, 421) < 0 ? -1 : 1;
+        if (!Of(wsi).HostIsOurs(wsi, true)) return RefuseRemoteRequest(wsi, kMisdirected);
         return 0;
       case LWS_CALLBACK_ESTABLISHED: {
         Impl& self = Of(wsi);
@@ -353,7 +371,7 @@ struct RemoteServer::Impl {
         self.Count(RemoteCount::kBadCloseCode);
         lws_close_reason(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR,
                          reinterpret_cast<unsigned char*>(const_cast<char*>("close code")), 10);
-        return 0;
+        return 1;
       }
       case LWS_CALLBACK_CLOSED: {
         Impl& self = Of(wsi);
