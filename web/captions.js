@@ -72,7 +72,7 @@ const QuafflinCaptions = (() => {
       case 'drink': return { line: DrinkWords(a), drink: true };
       case 'minute': return { line: 'MINUTE ' + a.minute + ' OF 60' };
       case 'bets': return a.open ? { line: 'PLACE YOUR BETS NOW!' } : null;
-      case 'home': return { line: (kHorses[a.horse - 1] || 'HORSE ' + a.horse) + ' HOME ' + (kPlaces[a.place] || 'PLACE ' + a.place) };
+      case 'home': return { line: (kPlaces[a.place] || 'PLACE ' + a.place) + ' HOME: ' + (kHorses[a.horse - 1] ? 'ACE OF ' + kHorses[a.horse - 1] : 'HORSE ' + a.horse) };
       case 'game': return { line: a.game };
       case 'menu': return { line: 'TODAY\'S SPECIALS' };
       case 'marked': return { line: a.text };

@@ -248,7 +248,8 @@ const kStartSizes = [kPhone, kPhoneLandscape, kTabletPortrait, kTabletLandscape,
   { width: 1024, height: 1366, scale: 2, mobile: true }, { width: 1366, height: 1024, scale: 2, mobile: true }];
 
 async function Spot(browser, target) {
-  const selector = target === 'picture' ? '#screen' : target === 'overlay' ? '#overlay' : `.key[data-key="${target}"]`;
+  const selector = target === 'picture' ? '#screen' : target === 'overlay' ? '#overlay' : target === 'full' ? '#full'
+                                                                                         : `.key[data-key="${target}"]`;
   return browser.Evaluate(`(() => {
     const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
@@ -396,6 +397,23 @@ async function Phone(url) {
     const drinks = tells.filter((t) => /"kind":"drink"/.test(t.json) && t.at <= 26.0).length;
     console.log(`${vibrated.length} vibrations for ${drinks} drinks`);
     if (vibrated.length !== drinks) Fail(`the phone vibrated ${vibrated.length} times for ${drinks} drinks`);
+
+    // The Full screen button says what a tap on it will do.
+    const label = () => browser.Evaluate('document.getElementById("full").textContent');
+    const labels = [await label()];
+    await browser.Tap(...Object.values(await Spot(browser, 'full')));
+    // The label follows the browser's fullscreenchange, a frame after the change itself.
+    await WaitFor(browser, 'document.fullscreenElement !== null', 'a tap on Full screen gives the full screen');
+    await WaitFor(browser, 'document.getElementById("full").textContent !== "Full screen"', 'the button changes its words', 20);
+    labels.push(await label());
+    await browser.Tap(...Object.values(await Spot(browser, 'full')));
+    await WaitFor(browser, 'document.fullscreenElement === null', 'a second tap leaves the full screen');
+    await WaitFor(browser, 'document.getElementById("full").textContent !== "Leave full screen"', 'the button changes its words back', 20);
+    labels.push(await label());
+    console.log(`the Full screen button: ${labels.map((l) => `"${l}"`).join(', then ')}`);
+    if (JSON.stringify(labels) !== JSON.stringify(['Full screen', 'Leave full screen', 'Full screen'])) {
+      Fail(`the Full screen button says ${JSON.stringify(labels)}`);
+    }
 
     // EXIT by taps: Escape, Up to EXIT, Enter, and a tap on the picture at the closing screen.
     await browser.Tap(...Object.values(await Spot(browser, 'Escape')));
