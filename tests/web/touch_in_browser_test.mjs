@@ -2,9 +2,11 @@
 // simulated machine.
 // On an emulated phone (393x851 CSS pixels, 2.75 device pixels to the CSS pixel, a touch
 // screen) taps alone play: a tap starts the page, a tap on the picture leaves the title, the
-// bar's Enter chooses THIRTEEN BEERS, its arrows set four players (two thumbs at once), three
-// turns are played (Enter, a tap on the picture, the bar's any key) and its Escape goes back
-// to the menu; after each step the canvas equals quafflin-sim's shot of the same keys. A swipe
+// bar's Down and Up move the menu's marker, its Enter chooses THIRTEEN BEERS, its arrows set
+// four players (two thumbs at once), three turns are played (Enter, a tap on the picture, the
+// bar's any key) and its Escape goes back to the menu; after each step the canvas equals
+// quafflin-sim's shot of the same keys, and the keys handed over are those the keys' labels
+// say. The keys are found by their labels, as a player finds them. A swipe
 // across the picture is no key and no navigation (history and address unchanged), and two
 // fingers spread on it do not zoom. Turned to landscape the picture is the same. In each
 // layout (phone portrait and landscape, tablet portrait and landscape, a 4:3 desktop window,
@@ -37,7 +39,8 @@ const kPhone = { width: 393, height: 851, scale: 2.75, mobile: true };
 const kPhoneLandscape = { ...kPhone, width: 851, height: 393 };
 
 // Taps at their moments (seconds after the start tap) and the shots to compare. A tap names
-// a key of the bar or the picture; `sim` is the same key for the simulated machine. The
+// a key of the bar by its label, or the picture; `sim` is the same key for the simulated
+// machine. The
 // screens stand still at these moments: the player-count screen 0.5 s after Enter, a turn's
 // card and message 1.5 s after its key.
 const kSteps = [
@@ -46,23 +49,32 @@ const kSteps = [
   { at: 8.8, shot: 'menu' },
   { at: 8.8, swipe: true },
   { at: 9.4, shot: 'menu_after_swipe' },
-  { at: 9.4, tap: 'Enter', sim: 'enter' },
-  { at: 10.2, shot: 'players' },
-  { at: 10.2, emulate: kPhoneLandscape, layout: 'landscape' },
-  { at: 10.8, shot: 'players_in_landscape' },
-  { at: 10.8, emulate: kPhone, layout: 'portrait' },
+  { at: 9.4, tap: 'Down', sim: 'down' },
+  { at: 9.8, shot: 'menu_down' },
+  { at: 9.8, tap: 'Up', sim: 'up' },
+  { at: 10.2, shot: 'menu_up' },
+  { at: 10.2, tap: 'Enter', sim: 'enter' },
+  { at: 11.0, shot: 'players' },
+  { at: 11.0, emulate: kPhoneLandscape, layout: 'landscape' },
+  { at: 11.6, shot: 'players_in_landscape' },
+  { at: 11.6, emulate: kPhone, layout: 'portrait' },
   // Two thumbs: the second comes down while the first still rests on the key.
-  { at: 11.4, chord: ['ArrowRight', 'ArrowRight'], sim: 'right right' },
-  { at: 12.3, shot: 'four_players' },
-  { at: 12.3, tap: 'Enter', sim: 'enter' },
-  { at: 14.3, shot: 'turn_1' },
-  { at: 14.3, tap: 'picture', sim: 'space' },
-  { at: 16.3, shot: 'turn_2', screenshot: 'phone_portrait' },
-  { at: 16.3, tap: ' ', sim: 'space' },
-  { at: 18.3, shot: 'turn_3' },
-  { at: 18.3, tap: 'Escape', sim: 'esc' },
-  { at: 19.3, shot: 'menu_after_game' },
+  { at: 12.2, chord: ['Right', 'Right'], sim: 'right right' },
+  { at: 13.1, shot: 'four_players' },
+  { at: 13.1, tap: 'Enter', sim: 'enter' },
+  { at: 15.1, shot: 'turn_1' },
+  { at: 15.1, tap: 'picture', sim: 'space' },
+  { at: 17.1, shot: 'turn_2', screenshot: 'phone_portrait' },
+  { at: 17.1, tap: 'Any key', sim: 'space' },
+  { at: 19.1, shot: 'turn_3' },
+  { at: 19.1, tap: 'Escape', sim: 'esc' },
+  { at: 20.1, shot: 'menu_after_game' },
 ];
+// The bar's keys by the labels a player reads on them, and the key each must hand over.
+const kBarKeys = {
+  Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+  Enter: 'Enter', Escape: 'Escape', 'Any key': ' ',
+};
 
 // The layouts, each looked at with the menu on the screen.
 const kTouchLayouts = [
@@ -128,9 +140,9 @@ async function LoadPage(browser, url) {
   await browser.Evaluate(kCompareAtAnySize + kPageBoxes);
 }
 
-// The centre of a key of the bar, or of the picture, in CSS pixels.
+// The centre of a key of the bar (by its label), or of the picture, in CSS pixels.
 async function Spot(browser, target) {
-  const selector = target === 'picture' ? '#screen' : target === 'overlay' ? '#overlay' : `.key[data-key="${target}"]`;
+  const selector = target === 'picture' ? '#screen' : target === 'overlay' ? '#overlay' : `.key[aria-label="${target}"]`;
   return browser.Evaluate(`(() => {
     const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
@@ -177,7 +189,7 @@ async function TouchPlay(url) {
       if (step.tap) {
         const spot = await Spot(browser, step.tap);
         await browser.Tap(spot.x, spot.y);
-        taps.push(step.tap === 'picture' ? ' ' : step.tap);
+        taps.push(step.tap === 'picture' ? ' ' : kBarKeys[step.tap]);
       }
       if (step.chord) {
         const fingers = [];
@@ -185,7 +197,7 @@ async function TouchPlay(url) {
           const spot = await Spot(browser, key);
           fingers.push({ x: spot.x + 8 * i, y: spot.y + 8 * i });
           await browser.Touch('touchStart', fingers);
-          taps.push(key);
+          taps.push(kBarKeys[key]);
         }
         await browser.Touch('touchEnd', []);
       }
