@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,47 @@ TEST_F(OutputFileTest, WhatCannotBeWrittenIsFoundWithoutChangingAnything) {
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"folder.png", "there.png"}));
   EXPECT_EQ(Slurp(dir / "there.png"), "kept");
+}
+
+// A write that fails part way into a regular file, as on a full disk: here the process may not
+// make files larger than 4 KiB (a limit anyone may set, where a small file system of the
+// test's own needs a mount namespace). The commit says why, and the name holds what was there
+// before, or nothing, with no temporary file left beside it.
+TEST_F(OutputFileTest, AWriteCutShortLeavesNoFileAndSaysWhy) {
+  enum Outcome { kRefused = 0, kCannotOpen = 3, kCommitted = 4, kNoReason = 5 };
+  for (const char* before : {static_cast<const char*>(nullptr), "earlier"}) {
+    SCOPED_TRACE(before ? "over an earlier file" : "new");
+    const std::string path = Path("a.png");
+    fs::remove(path);
+    if (before) std::ofstream(path) << before;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // Past the limit a write fails with EFBIG instead of ending the process.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = 4096;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kCannotOpen);
+      OutputFile f(path);
+      std::string why;
+      if (!f.Open(&why)) _exit(kCannotOpen);
+      const std::string bytes(64 * 1024, 'x');
+      std::fwrite(bytes.data(), 1, bytes.size(), f.Stream());
+      if (f.Commit(&why)) _exit(kCommitted);
+      _exit(why.empty() ? kNoReason : kRefused);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kRefused) << "3: cannot open, 4: committed, 5: refused without a reason";
+    if (before) {
+      EXPECT_EQ(Slurp(path), before);
+    } else {
+      EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(Names(), before ? std::vector<std::string>{"a.png"} : std::vector<std::string>{})
+        << "no temporary file left";
+  }
 }
 
 // A run ended by a signal removes what it was writing, and ends as the signal would have.
