@@ -124,6 +124,7 @@ struct SdlMachine::Impl {
   bool has_overlay = false;
   bool quit = false;
   uint64_t last_pump_cycles = 0;
+  uint64_t keys_taken = 0;  // by the program, for the shown log
 
   ~Impl() { Close(); }
 
@@ -204,6 +205,9 @@ struct SdlMachine::Impl {
       case SDL_WINDOWEVENT_RESIZED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         screen.Redraw();
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        screen.LogFocus();  // from now on the keyboard's keys come to the program
         break;
       default:
         break;
@@ -356,7 +360,9 @@ std::optional<std::string> SdlMachine::TakeKey(size_t program_waiting) {
   m.ThrowIfQuit();
   m.sound.Tend();
   m.screen.PresentIfDue();
-  return m.keys.Take(program_waiting);
+  std::optional<std::string> key = m.keys.Take(program_waiting);
+  if (key) ++m.keys_taken;
+  return key;
 }
 
 void SdlMachine::IdleToNextTick(uint64_t wake_cycles) { impl_->Wait(wake_cycles, true); }
@@ -372,8 +378,11 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
   ThrowIfQuit();
   uint64_t now = Now();
   const uint64_t until = to_tick ? std::min(NextClockTickCycles(now), wake_cycles) : wake_cycles;
+  // A wait for a key alone is told to the shown log once its picture is on the window.
+  bool key_wait_told = to_tick || wake_cycles != UINT64_MAX;
   while (!news && !keys.HasKey() && now < until) {
     screen.PresentIfDue();
+    if (!key_wait_told) key_wait_told = screen.LogKeyWait(keys_taken);
     if (now >= std::min(gamepads.NextLook(), next_outside_repeat)) {
       // The gamepads are read, or a held direction repeats.
       news = Pump();

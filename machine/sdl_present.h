@@ -44,6 +44,15 @@ class SdlPresenter {
   // For the log: the program's first wait begins (drawing takes time here, so it may begin a
   // clock tick after the start).
   void LogFirstWait() { log_.FirstWait(); }
+  // For the log: the program waits for a key alone, having taken `keys_taken` keys; told once
+  // the picture is presented. False while it is still to be.
+  bool LogKeyWait(uint64_t keys_taken) {
+    if (pacing_.Pending()) return false;
+    log_.KeyWait(keys_taken);
+    return true;
+  }
+  // For the log: the window has the keyboard.
+  void LogFocus() { log_.Focus(); }
 
   // The program showed `picture`.
   void Show(const ShownPicture& picture);

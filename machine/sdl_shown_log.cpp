@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 namespace quafflin {
 
@@ -32,6 +33,22 @@ void ShownLog::FirstWait() {
   first_wait_logged_ = true;
   std::fprintf(file_, "# first-wait %.6f\n",
                static_cast<double>(clock_.Now() - clock_.start_cycles) / kTimerHz);
+}
+
+void ShownLog::KeyWait(uint64_t keys_taken) {
+  if (keys_taken == key_wait_logged_) return;
+  key_wait_logged_ = keys_taken;
+  const std::string keys = " keys " + std::to_string(keys_taken);
+  Note("key-wait", keys.c_str());
+}
+
+void ShownLog::Focus() { Note("focus", ""); }
+
+void ShownLog::Note(const char* what, const char* rest) {
+  if (file_ == nullptr) return;
+  std::fprintf(file_, "# %s %.4f%s\n", what,
+               static_cast<double>(clock_.Now() - clock_.start_cycles) / static_cast<double>(kTimerHz), rest);
+  std::fflush(file_);
 }
 
 void ShownLog::Shown(uint64_t now, const ShownPage& page) {

@@ -16,19 +16,27 @@ on_virtual_server "$bin"
 # over (420, 130) and its handle over (635, 200).
 start_at_menu "$bin"
 menu_down 4
-xdotool key Return
-sleep 0.8
+press Return
+until_key_wait
 shoot count 640x350
-xdotool key Return
-sleep 1.6
-shoot paddle 640x350
-sleep 1.5
+# The paddle is looked for from 1.15 s into the turn on the program's clock, in shot after shot
+# until it is seen (it is gone at 2.1 s, and then no later shot shows it).
+paddle_seen() {
+  shoot paddle 640x350
+  [ "$(colour paddle 420 130)" = 170,85,0 ] && [ "$(colour paddle 635 200)" = 170,85,0 ] &&
+    [ "$(colour paddle 635 180)" = 255,255,255 ]
+}
+turn_at=$(clock_now)
+press Return
+until_clock "$(awk -v t="$turn_at" 'BEGIN { print t + 1.15 }')"
+WAIT_LIMIT=5 wait_until "paddle in mid-slide" paddle_seen
+until_key_wait
 shoot turn1 640x350
-xdotool key space
-sleep 3.1
+press space
+until_key_wait
 shoot turn2 640x350
-xdotool key Escape
-sleep 0.8
+press Escape
+until_key_wait
 shoot menu 640x350
 
 result=0

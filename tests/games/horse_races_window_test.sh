@@ -34,22 +34,30 @@ sim_keys="wait 7.8 space wait 1 down wait 0.3 down wait 0.3 down wait 0.3 enter
 
 # Seconds since local midnight, as the program's clock counts them.
 launched=$(date +%H:%M:%S.%N)
+# In the window each shot is taken once the program shows it: POWER HOUR's grid and the notice
+# are drawn at once after their keys, the menus wait for a key, and the race's last cards come
+# 35.1 s after its Enter, the finished race standing until the menu at 39.1 s. POWER HOUR is
+# left 3 s into it on the program's clock, as in the simulated run.
 start_at_menu "$bin"
 menu_down 3
-xdotool key Return
-sleep 3
+power_at=$(clock_now)
+press_for_picture Return
 shoot power 640x480
-xdotool key Escape
-sleep 1
+until_clock_after "$power_at" 3
+press Escape
+until_key_wait
 shoot menu 640x350
 menu_down 2
-xdotool key Return
-sleep 1
+race_at=$(clock_now)
+press_for_picture Return
 shoot notice 640x480
-sleep 36.7
+until_shown_after "$race_at" 35
 shoot finish 640x480
-sleep 3.3
+until_key_wait
 shoot back 640x350
+# The closing tune's last note plays on over the menu: the move's beep comes after it, at the
+# simulated run's moment.
+until_clock_after "$race_at" 41
 choose_exit 0.3
 ends_with_status_0
 

@@ -16,16 +16,16 @@ on_virtual_server "$bin" "$sim"
 # second before its prompt.
 start_at_menu "$bin"
 menu_down 5
-xdotool key Return
-sleep 1.6
+press Return
+until_key_wait
 shoot first 640x350
-xdotool key space
-sleep 1.6
-xdotool key space
-sleep 1.6
+press space
+until_key_wait
+press space
+until_key_wait
 shoot third 640x350
-xdotool key Escape
-sleep 1
+press Escape
+until_key_wait
 shoot menu 640x350
 choose_exit
 ends_with_status_0

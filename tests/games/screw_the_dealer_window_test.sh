@@ -15,30 +15,31 @@ on_virtual_server "$bin" "$sim"
 
 # Title, menu, SCREW THE DEALER (item 2): the rank figures and the player-count box.
 start_at_menu "$bin"
-xdotool key Down
-sleep 0.4
-xdotool key Return
-sleep 1
+menu_down 1
+press Return
+until_key_wait
 shoot count 640x480
-xdotool key Right
-sleep 0.4
-xdotool key Return
+press Right
+until_key_wait
+press Return
 for card in 1 2 3 4 5; do
-  sleep 0.4
+  until_key_wait
   expect_colour 640x480 540 360 255,255,255 "card $card: the guess box"
   # "2", where the marker starts, at once; when that was wrong the hint's box stands and "2"
   # is taken again. Otherwise the slide has already cleared the box.
-  xdotool key Return
-  sleep 0.4
-  [ "$(colour_now 640x480 540 360)" = 255,255,255 ] && xdotool key Return
-  # The slide lasts about a second.
-  sleep 1.8
+  press Return
+  until_key_wait
+  if [ "$(colour_now 640x480 540 360)" = 255,255,255 ]; then
+    press Return
+    until_key_wait
+  fi
+  # The slide has ended at the prompt after the card.
   expect_colour 640x480 300 280 255,255,255 "card $card: its frame"
   expect_colour 640x480 360 300 170,170,170 "card $card: its face"
-  [ $card -lt 5 ] && xdotool key space
+  [ $card -lt 5 ] && press space
 done
-xdotool key Escape
-sleep 1
+press Escape
+until_key_wait
 shoot menu 640x350
 choose_exit
 ends_with_status_0

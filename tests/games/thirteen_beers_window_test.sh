@@ -15,19 +15,19 @@ on_virtual_server "$bin" "$sim"
 
 # Title, menu, THIRTEEN BEERS (item 1): the cans and the player-count box.
 start_at_menu "$bin"
-xdotool key Return
-sleep 1
+press Return
+until_key_wait
 shoot count 640x480
-# Two players; each turn's card slides in for about a second before its prompt.
-xdotool key Return
+# Two players; each turn's card slides in for about a second before its prompt, which waits.
+press Return
 for card in 1 2 3 4; do
-  sleep 1.6
-  xdotool key space
+  until_key_wait
+  press space
 done
-sleep 1.6
+until_key_wait
 shoot fifth 640x480
-xdotool key Escape
-sleep 1
+press Escape
+until_key_wait
 shoot menu 640x350
 choose_exit
 ends_with_status_0

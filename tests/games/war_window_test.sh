@@ -12,26 +12,26 @@ export SDL_AUDIODRIVER=dummy
 start_in_window "$bin"
 
 # The space waits for the title's tune loop; then up twice from the first item is "WAR".
-xdotool key space
-sleep 8
+press space
+until_key_wait
 expect_colour 640x350 370 100 170,0,170 "the menu's glass"
-xdotool key Up
-sleep 0.3
-xdotool key Up
-sleep 0.3
-xdotool key Return
-# Three battles: each slide takes about a second, then the game waits for a key.
+press Up
+until_key_wait
+press Up
+until_key_wait
+press Return
+# Three battles: each slide takes about a second, then the game waits for a key (after a
+# war's stages, when the cards tie).
 for battle in 1 2 3; do
-  sleep 2
+  until_key_wait
   expect_colour 640x350 53 133 0,0,170 "battle $battle: pile one's back"
   expect_colour 640x350 503 133 0,0,170 "battle $battle: pile two's back"
   expect_colour 640x350 223 240 170,170,170 "battle $battle: player one's face"
   expect_colour 640x350 333 240 170,170,170 "battle $battle: player two's face"
-  [ $battle -lt 3 ] && xdotool key space
+  [ $battle -lt 3 ] && press space
 done
-sleep 2  # a war may still be playing its stages
-xdotool key Escape
-sleep 1
+press Escape
+until_key_wait
 expect_colour 640x350 370 100 170,0,170 "the menu again after Escape"
 choose_exit 0.3
 ends_with_status_0 --once

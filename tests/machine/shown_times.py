@@ -7,7 +7,8 @@
                                         read the time of day, so the day's tick matters)
 
 SHOWN_LOG is the window's log (QUAFFLIN_SHOWN_LOG): a '# tick-phase S start-tick N' line, a
-'# first-wait S' line, and one line per new picture, 'SECONDS HASH'. The simulated run's pictures change at its 'mode', 'copy', 'cls' and
+'# first-wait S' line, and one line per new picture, 'SECONDS HASH' (other '#' lines, such as
+the waits for a key, are passed over). The simulated run's pictures change at its 'mode', 'copy', 'cls' and
 'print' events (the title sequence draws on the page it shows, or flips a page). Pictures the window shows
 within 20 ms of each other count as one change. The real clock
 starts part way into a clock tick and every wait ends on a tick, so the real moments are read
@@ -33,7 +34,7 @@ def read_log(log_path):
                 phase, tick = float(words[2]), int(words[4])
             elif words[0] == '#' and words[1] == 'first-wait':
                 first_wait = float(words[2])
-            else:
+            elif words[0] != '#':
                 real.append((float(words[0]), words[1]))
     later = int((phase + first_wait) // TICK_S)
     return real, phase - later * TICK_S, tick + later

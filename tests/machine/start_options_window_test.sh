@@ -29,7 +29,8 @@ start_with() { open_window "$bin" "$@"; }
 stop() { kill "$pid"; wait "$pid" 2>/dev/null; pid=""; }
 
 start_with --fullscreen
-sleep 2
+# Two seconds into the title, the joystick drawn.
+until_shown 2
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "1280x1024" ] || fail "--fullscreen window is $geometry, the screen 1280x1024"
 # The whole picture shows: the joystick's red knob, letterboxed in the middle of the screen.
@@ -41,13 +42,16 @@ stop
 
 # The maker's line plays its tune within the first seconds; muted, the speaker stays at rest.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/muted.raw" start_with --mute
-sleep 7
+# The tune played (4.1 s to 6.1 s), and the title screen after it: to 7 s of the program's clock.
+until_shown 5.9
+until_clock 7
 stop
 [ -s "$work/muted.raw" ] || fail "the disk sound driver recorded nothing"
 loud=$(od -An -v -tx1 "$work/muted.raw" | tr -s ' \n' '\n\n' | grep -cv '^00$\|^$')
 [ "$loud" -eq 0 ] || fail "--mute still played sound ($loud non-zero bytes)"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/loud.raw" start_with
-sleep 7
+until_shown 5.9
+until_clock 7
 stop
 loud=$(od -An -v -tx1 "$work/loud.raw" | tr -s ' \n' '\n\n' | grep -cv '^00$\|^$')
 [ "$loud" -gt 0 ] || fail "without --mute the title played no sound"

@@ -13,8 +13,9 @@ on_virtual_server "$@"
 
 for how in TERM HUP windowclose windowkill; do
   start_in_window "$bin"
-  # In the title's animation, where the program presents a new picture every few ticks.
-  sleep 2
+  # In the title's animation, where the program presents a new picture every few ticks (from
+  # 0.1 s to 2.9 s of its clock).
+  until_shown 2
   case $how in
     window*) xdotool "$how" "$window" || fail "$how: xdotool could not reach the window" ;;
     *) kill -s "$how" "$pid" ;;

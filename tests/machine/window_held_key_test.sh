@@ -14,24 +14,27 @@ on_virtual_server "$bin" "$echo_keys"
 
 export QUAFFLIN_SHOWN_LOG="$work/shown.txt"
 start_at_menu "$bin"
-xdotool key Down
-sleep 0.4
-xdotool key Return
-sleep 1
-xdotool key Right
-sleep 0.4
-xdotool key Return
-sleep 2.5
-# The time of day of the press and the release, as the program's clock counts it.
+menu_down 1
+press Return
+until_key_wait
+press Right
+until_key_wait
+press Return
+# The first guess, its card dealt and its prompt waiting.
+until_key_wait
+# The time of day of the press and the release, as the program's clock counts it. The key is
+# held for 1.5 s, and the marker watched for 3 s after the release, on the program's clock.
 pressed=$(date +%H:%M:%S.%N)
+held_at=$(clock_now)
 xdotool keydown Right
-sleep 1.5
+until_clock_after "$held_at" 1.5
 xdotool keyup Right
 released=$(date +%H:%M:%S.%N)
-sleep 3
+until_clock_after "$held_at" 4.5
 left=$(date +%H:%M:%S.%N)
-xdotool key Escape
-sleep 1
+keys_sent=$(keys_taken)
+press Escape
+until_key_wait
 choose_exit
 ends_with_status_0
 unset QUAFFLIN_SHOWN_LOG
@@ -53,8 +56,9 @@ awk -v pressed="$pressed" -v released="$released" -v left="$left" '
   }' "$work/shown.txt" || result=1
 [ $result -eq 0 ] || { echo "--- the window log"; cat "$work/shown.txt"; }
 
-# Ten distinct keys typed quickly, then Escape, into a program that reads slowly.
-"$echo_keys" 20 >"$work/echo.txt" 2>"$work/err.txt" &
+# Ten distinct keys typed quickly, then Escape, into a program that reads slowly, once its
+# window has the keyboard (as its own log of the pictures shown tells).
+QUAFFLIN_SHOWN_LOG="$work/echo_shown.txt" "$echo_keys" 20 >"$work/echo.txt" 2>"$work/err.txt" &
 pid=$!
 window=""
 i=0
@@ -64,8 +68,9 @@ while [ -z "$window" ] && [ $i -lt 100 ]; do
   i=$((i + 1))
 done
 [ -n "$window" ] || fail "the key echo's window did not appear"
-xdotool windowfocus "$window"
-sleep 0.5
+xdotool windowfocus --sync "$window" || fail "cannot focus the key echo's window"
+echo_has_keyboard() { grep -qs "^# focus" "$work/echo_shown.txt"; }
+wait_until "keyboard for the key echo" echo_has_keyboard
 xdotool type --delay 15 'qwe1rty2ui'
 xdotool key Escape
 ends_within 10 "Escape in the key echo"

@@ -9,11 +9,12 @@ needs_tools Xvfb xauth xdotool
 export SDL_AUDIODRIVER=dummy
 on_virtual_server "$bin"
 start_in_window "$bin"
-sleep 0.3
+# Its first picture: the program runs and reads the keyboard.
+until_shown 0
 
 # A key ends the closing screen. When the title and the menu come first, the space ends the
 # title, Up and Enter choose EXIT from the menu (typed ahead, they wait in the buffer), and the
 # closing screen needs a key pressed while it waits: so a space follows now and then.
-xdotool key space Up Return
+press space Up Return
 ends_within 30 "the first key" space
 echo "PASS: the window took the keys and the program ended with status 0"

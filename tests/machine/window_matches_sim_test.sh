@@ -16,21 +16,22 @@ on_virtual_server "$bin" "$sim"
 export SDL_DISKAUDIOFILE="$work/real.raw"
 start_in_window "$bin"
 
-# Each shot is taken while the screen stands still: the title screen is complete at about
-# 6.1 s, the menu at once after its key. The space comes in the middle of a pass of the title
-# tune loop (one pass every 0.513 s from 6.54 s), so the same number of notes is heard in both.
-sleep 7.8
+# Each shot is taken while the screen stands still: the title screen complete, then the menu
+# and the closing screen each waiting for its key. The space comes at 7.8 s of the program's
+# clock, in the middle of a pass of the title tune loop (one pass every 0.513 s from 6.54 s),
+# so the same number of notes is heard in both.
+until_title_done
 grab title
-xdotool key space
-sleep 1
+press space
+until_key_wait
+until_clock 8.8
 grab menu
 menu_down 7
-sleep 0.5
 grab exit
-xdotool key Return
-sleep 1
+press Return
+until_key_wait
 grab close
-xdotool key space
+press space
 ends_with_status_0 --once
 
 "$sim" --wav "$work/sim.wav" --keys "

@@ -15,11 +15,10 @@ export SDL_AUDIODRIVER=dummy
 # The grid stands still for the game's first minute, and the menu at once after Escape.
 start_at_menu "$bin"
 menu_down 3
-xdotool key Return
-sleep 2
+press_for_picture Return
 grab grid
-xdotool key Escape
-sleep 1
+press Escape
+until_key_wait
 grab menu
 choose_exit 0.3
 ends_with_status_0 --once

@@ -4,7 +4,11 @@
 # grab NAME, to_page NAME WIDTHxHEIGHT, shoot NAME WIDTHxHEIGHT, colour NAME X Y,
 # colour_now WIDTHxHEIGHT X Y, has_colour NAME X Y R,G,B, expect_colour WIDTHxHEIGHT X Y R,G,B WHAT,
 # differ NAME GEOMETRY, matches_sim NAME[:GEOMETRY]..., choose_exit [PAUSE],
-# ends_with_status_0 [--once], ends_within SECONDS AFTER_WHAT [KEY], fail MESSAGE.
+# ends_with_status_0 [--once], ends_within SECONDS AFTER_WHAT [KEY], fail MESSAGE; and the waits
+# on the program's own signals: press KEY..., try_until COMMAND..., wait_until WHAT COMMAND...,
+# clock_now, until_clock SECONDS, until_clock_after FROM SECONDS, until_shown SECONDS,
+# until_shown_after FROM SECONDS, until_key_wait, press_for_picture KEY, until_title_done,
+# title_to_menu.
 # On the server $work is a scratch folder, kept when KEEP is set; the program's standard error
 # goes to $work/err.txt.
 
@@ -49,12 +53,80 @@ fail() {
   exit 1
 }
 
+# The program's own signals, from its shown log (QUAFFLIN_SHOWN_LOG, $work/shown.txt unless
+# the test names another): where its clock began on the wall clock, each new picture with the
+# moment of its clock it was shown at, the moment its window had the keyboard, and each wait
+# for a key alone, once its picture is on the window, with the number of keys taken by then. The tests wait for these, never for a fixed
+# time; each wait ends the test after WAIT_LIMIT seconds (60 unless set), so that a loaded
+# machine only makes them slower.
+shown_log() { echo "${QUAFFLIN_SHOWN_LOG:-$work/shown.txt}"; }
+
+# The keys pressed in the program since its start, as press counts them.
+keys_sent=0
+# Presses keys that reach the program (not the window's own, such as F11): press KEY...
+press() {
+  xdotool key "$@" || fail "xdotool cannot press $*"
+  keys_sent=$((keys_sent + $#))
+}
+
+# Runs COMMAND until it succeeds, looking every 20 ms, and false when it has not by the limit:
+# try_until COMMAND [ARG...]
+try_until() {
+  limit=$(( $(date +%s) + ${WAIT_LIMIT:-60} ))
+  until "$@"; do
+    running || fail "quafflin ended while the test waited ($*)"
+    [ "$(date +%s)" -lt "$limit" ] || return 1
+    sleep 0.02
+  done
+}
+# The same, failing the test at the limit: wait_until WHAT COMMAND [ARG...]
+wait_until() {
+  what=$1
+  shift
+  try_until "$@" || fail "no $what within ${WAIT_LIMIT:-60} s"
+}
+
+# The program's clock now, in seconds from its start.
+clock_now() {
+  awk -v now="$(date +%s.%N)" '$2 == "tick-phase" { printf "%.3f\n", now - $7; found = 1; exit }
+    END { exit !found }' "$(shown_log)"
+}
+clock_at() { awk -v t="$(clock_now)" -v s="$1" 'BEGIN { exit !(t != "" && t >= s) }'; }
+shown_at() { awk -v s="$1" '$1 != "#" && $1 >= s { found = 1; exit } END { exit !found }' "$(shown_log)"; }
+# The keys the program had taken at its last wait for a key (after a held key's repeats, the
+# count press goes on from).
+keys_taken() { awk '$2 == "key-wait" { n = $5 } END { print n + 0 }' "$(shown_log)"; }
+key_wait_after() {
+  awk -v n="$1" '$2 == "key-wait" && $5 >= n { found = 1; exit } END { exit !found }' "$(shown_log)"
+}
+
+# Waits until the program's clock reads SECONDS from its start: for keys that must come at the
+# simulated run's moments (where the sound is compared, the number of notes of a tune played
+# before them depends on it).
+until_clock() { wait_until "the program's clock at $1 s" clock_at "$1"; }
+# The same, SECONDS after the moment FROM of the program's clock: until_clock_after FROM SECONDS
+until_clock_after() { until_clock "$(awk -v t="$1" -v d="$2" 'BEGIN { print t + d }')"; }
+# Waits until the window has shown a picture at SECONDS of the program's clock or later.
+until_shown() { wait_until "picture shown at $1 s" shown_at "$1"; }
+until_shown_after() { until_shown "$(awk -v t="$1" -v d="$2" 'BEGIN { print t + d }')"; }
+# Waits until the program has taken every key pressed and waits for another, its picture shown:
+# the screen stands still at a prompt.
+until_key_wait() { wait_until "wait for a key after $keys_sent keys" key_wait_after "$keys_sent"; }
+# Presses a key and waits for the next picture the window shows: press_for_picture KEY
+press_for_picture() {
+  at=$(clock_now)
+  press "$1"
+  until_shown "$at"
+}
+
 # Starts the program with its options and waits for its window: sets $pid and $window.
 open_window() {
   program=$1
   shift
   window=""
-  "$program" "$@" 2>"$work/err.txt" &
+  keys_sent=0
+  rm -f "$(shown_log)"
+  QUAFFLIN_SHOWN_LOG=$(shown_log) "$program" "$@" 2>"$work/err.txt" &
   pid=$!
   i=0
   retried=""
@@ -66,7 +138,7 @@ open_window() {
       echo "note: quafflin could not open its window on a server that answers; starting it again"
       cat "$work/err.txt"
       retried=1
-      "$program" "$@" 2>"$work/err.txt" &
+      QUAFFLIN_SHOWN_LOG=$(shown_log) "$program" "$@" 2>"$work/err.txt" &
       pid=$!
     fi
     running || fail "quafflin${*:+ $*} ended before its window appeared"
@@ -77,27 +149,47 @@ open_window() {
   done
 }
 
-# Starts the program and waits for its window, focused: sets $pid and $window.
+# Starts the program and waits for its window, focused, until the program has the keyboard:
+# sets $pid and $window.
+has_keyboard() { grep -qs "^# focus" "$(shown_log)"; }
 start_in_window() {
   open_window "$1"
   xdotool windowfocus "$window" || fail "cannot focus the window"
+  wait_until "keyboard for the window" has_keyboard
 }
 
-# Starts the program and goes on to the menu: the title screen is complete at about 6.1 s and
-# its space leads to the menu at once.
+# Waits for the title screen complete (its last picture at about 6 s) and for 7.8 s of the
+# program's clock, the simulated runs' moment for its key.
+until_title_done() {
+  until_shown 5.9
+  until_clock 7.8
+}
+
+# From the title screen to the menu: the space at 7.8 s of the program's clock, in the title
+# tune's loop, then the menu waiting for its key, at 8.8 s (the title tune's last note ends
+# before the menu's first beep, as in the simulated runs).
+title_to_menu() {
+  until_title_done
+  press space
+  until_key_wait
+  until_clock 8.8
+}
+
+# Starts the program and goes on to the menu.
 start_at_menu() {
   start_in_window "$1"
-  sleep 7.8
-  xdotool key space
-  sleep 1
+  title_to_menu
 }
 
-# Moves down the menu N items, one every 0.3 s.
+# Moves down the menu N items, one every 0.3 s of the program's clock (as the simulated runs
+# press them: each beep is heard apart), each once the menu stands and waits for it.
 menu_down() {
   n=0
   while [ $n -lt "$1" ]; do
-    xdotool key Down
-    sleep 0.3
+    at=$(clock_now)
+    press Down
+    until_key_wait
+    until_clock "$(awk -v t="$at" 'BEGIN { print t + 0.3 }')"
     n=$((n + 1))
   done
 }
@@ -161,19 +253,21 @@ matches_sim() {
   return $all_match
 }
 
-# From the menu: Up marks EXIT and Enter takes it (PAUSE seconds after Up when given, at once
-# otherwise), and a second later a space is pressed for the closing screen.
+# From the menu: Up marks EXIT and Enter takes it (PAUSE seconds of the program's clock after
+# Up when given, at once otherwise), and once the closing screen waits for it a space.
 choose_exit() {
   running || fail "quafflin ended before EXIT"
   if [ -n "${1:-}" ]; then
-    xdotool key Up
-    sleep "$1"
-    xdotool key Return
+    at=$(clock_now)
+    press Up
+    until_key_wait
+    until_clock "$(awk -v t="$at" -v p="$1" 'BEGIN { print t + p }')"
+    press Return
   else
-    xdotool key Up Return
+    press Up Return
   fi
-  sleep 1
-  xdotool key space
+  until_key_wait
+  press space
 }
 
 # The program ends within SECONDS with status 0; while it runs KEY, when given, is pressed every

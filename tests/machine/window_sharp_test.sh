@@ -15,50 +15,58 @@ needs_tools Xvfb xauth xdotool import compare convert
 on_virtual_server "$bin" "$sim" "$check"
 
 size_now() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
-# Sets the window's size and waits until it has it.
+has_size() { [ "$(size_now)" = "$1" ]; }
+
+"$sim" --keys "wait 7.8 space wait 1 shot $work/sim_menu.png" || fail "quafflin-sim failed"
+convert "$work/sim_menu.png" "$work/sim_menu.ppm" || fail "cannot convert the simulated shot"
+for size in 1280x960 640x480; do
+  "$check" enlarge "$work/sim_menu.ppm" "$size" "$work/want_$size.ppm" || fail "picture_check enlarge failed"
+done
+
+# The menu at a size as the window shows it now (its picture as $work/real_menu_SIZE_window.png),
+# sharp: the simulated shot enlarged, pixel for pixel, at 1280x960 and 640x480; elsewhere each
+# edge blended into at most one pixel. Says how far it is in $work/sharp_SIZE.txt.
+sharp_now() {
+  grab "menu_$1"
+  case $1 in
+    1280x960|640x480)
+      n=$(compare -metric AE "$work/real_menu_$1_window.png" "$work/want_$1.ppm" null: 2>&1)
+      echo "menu at $1: $n pixels differ from the simulated shot enlarged" >"$work/sharp_$1.txt"
+      [ "$n" = 0 ] ;;
+    *)
+      convert "$work/real_menu_$1_window.png" "$work/real_menu_$1.ppm"
+      set -- "$1" $("$check" blends "$work/sim_menu.ppm" "$work/real_menu_$1.ppm")
+      echo "menu at $1: at most $2 blended pixel(s) between two colours, $3 colours" >"$work/sharp_$1.txt"
+      [ "${2:-9}" -le 1 ] ;;
+  esac
+}
+# The window drawn again at each size is looked at until it is sharp; a window that never is
+# fails after the wait's limit, with its figures.
+until_sharp() {
+  if ! WAIT_LIMIT=20 try_until sharp_now "$1"; then
+    cat "$work/sharp_$1.txt"
+    fail "the menu at $1 is not sharp"
+  fi
+  cat "$work/sharp_$1.txt"
+}
+# Sets the window's size, waits until it has it and until its picture is sharp.
 resize() {
   xdotool windowsize "$window" "${1%x*}" "${1#*x}"
-  i=0
-  until [ "$(size_now)" = "$1" ]; do
-    [ $i -lt 30 ] || fail "the window did not take the size $1"
-    i=$((i + 1))
-    sleep 0.1
-  done
-  sleep 0.7
+  WAIT_LIMIT=10 wait_until "the window at the size $1" has_size "$1"
+  until_sharp "$1"
 }
 
 start_at_menu "$bin"
 started=$(size_now)
 [ "$started" = 1280x960 ] || fail "the window started at $started, expected 1280x960"
-grab menu_1280x960
+until_sharp 1280x960
 resize 640x480
-grab menu_640x480
 resize 960x720
-grab menu_960x720
 xdotool key F11
-sleep 1.5
-grab menu_full
-[ "$(size_now)" = 1280x1024 ] || fail "full screen is $(size_now), expected 1280x1024"
+WAIT_LIMIT=10 wait_until "full screen at 1280x1024" has_size 1280x1024
+until_sharp full
 xdotool key F11
-sleep 0.5
+WAIT_LIMIT=10 wait_until "the window back from full screen" has_size 960x720
 choose_exit
 ends_with_status_0
-
-"$sim" --keys "wait 7.8 space wait 1 shot $work/sim_menu.png" || fail "quafflin-sim failed"
-convert "$work/sim_menu.png" "$work/sim_menu.ppm" || fail "cannot convert the simulated shot"
-
-result=0
-for size in 1280x960 640x480; do
-  "$check" enlarge "$work/sim_menu.ppm" "$size" "$work/want_$size.ppm" || fail "picture_check enlarge failed"
-  n=$(compare -metric AE "$work/real_menu_${size}_window.png" "$work/want_$size.ppm" null: 2>&1)
-  echo "menu at $size: $n pixels differ from the simulated shot enlarged"
-  [ "$n" = 0 ] || result=1
-done
-for size in 960x720 full; do
-  convert "$work/real_menu_${size}_window.png" "$work/real_menu_$size.ppm"
-  set -- $("$check" blends "$work/sim_menu.ppm" "$work/real_menu_$size.ppm")
-  echo "menu at $size: at most $1 blended pixel(s) between two colours, $2 colours"
-  [ "${1:-9}" -le 1 ] || result=1
-done
-[ $result -eq 0 ] && echo "PASS"
-exit $result
+echo "PASS"

@@ -17,11 +17,13 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 start_pulse_server
 start_in_window "$bin"
-sleep 8
+# In the tune loop, 8 s into the program's clock.
+until_shown 5.9
+until_clock 8
 n=$(streams)
 [ "$n" = 1 ] || fail "during the tune loop the program has $n streams on the server, expected 1"
 stop_pulse_server
-sleep 1
+until_clock 9
 running || fail "the program ended when its sound server died"
 
 # The new server is there for the recording first, and then, at the moment measured from,
@@ -64,8 +66,8 @@ PY
 echo "the tune heard on the new server's sink $heard ms after it opened"
 [ "$heard" -le 1000 ] || fail "the tune came back $heard ms after the server opened, expected within 1000"
 
-xdotool key space
-sleep 1
+press space
+until_key_wait
 choose_exit
 ends_with_status_0
 [ -s "$work/err.txt" ] && fail "the program wrote to standard error"

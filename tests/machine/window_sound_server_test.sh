@@ -21,7 +21,9 @@ start_pulse_server
 parec -d quafflin_test.monitor --raw --format=s16le --rate=48000 --channels=1 >"$work/heard.raw" &
 recorder=$!
 start_in_window "$bin"
-sleep 9
+# In the tune loop, 9 s into the program's clock.
+until_shown 5.9
+until_clock 9
 n=$(streams)
 [ "$n" = 1 ] || fail "during the tune loop the program has $n streams on the server, expected 1"
 kill "$recorder"
@@ -30,8 +32,11 @@ recorder=""
 peak=$(loudest "$work/heard.raw")
 echo "loudest sample heard on the sink: $peak of full scale"
 awk -v p="${peak:-0}" 'BEGIN { exit !(p > 0.2) }' || fail "the title's tune was not heard on the sink"
-xdotool key space
-sleep 3
+# The menu: 3 s of the program's clock after its key the stream must be gone.
+key_at=$(clock_now)
+press space
+until_key_wait
+until_clock "$(awk -v t="$key_at" 'BEGIN { print t + 3 }')"
 n=$(streams)
 [ "$n" = 0 ] || fail "the menu has been quiet for 3 s and the program still has $n streams"
 choose_exit
@@ -39,9 +44,10 @@ ends_with_status_0
 
 # Run 2: the server stops during the tune; a close still ends the program at once.
 start_in_window "$bin"
-sleep 8
+until_shown 5.9
+until_clock 8
 kill -STOP "$server"
-sleep 1
+until_clock 9
 # From just before the request is sent, as the closer reports it.
 sent=$("$closer" "$window") || fail "cannot ask the window to close"
 ( sleep 5; kill -9 "$pid" 2>/dev/null ) &
