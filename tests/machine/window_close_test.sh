@@ -35,6 +35,9 @@ draw_below() {
   drawn=$(( (rng / 65536) % $1 ))
 }
 now_ns() { date +%s%N; }
+# The program's clock in whole milliseconds, and a wait until it reads MS.
+clock_ms() { awk -v t="$(clock_now)" 'BEGIN { printf "%d\n", t * 1000 }'; }
+until_clock_ms() { until_clock "$(awk -v ms="$1" 'BEGIN { print ms / 1000 }')"; }
 
 # The shortest way down the menu from item 1 to the game.
 if [ "$item" -le 4 ]; then
@@ -48,23 +51,25 @@ run=1
 while [ "$run" -le "$runs" ]; do
   window=""
   start_in_window "$bin"
-  started=$(now_ns)
-  xdotool key space $moves Return
-  # The moment of the close, counted from the game's start: anywhere in its first 6 s.
+  press space $moves Return
+  # The moment of the close on the program's clock, counted from the game's start: anywhere in
+  # its first 6 s.
   draw_below 5800
   into_ms=$((200 + drawn))
   until_ms=$((title_s * 1000 + into_ms))
-  # Enter now and then moves the game on: a choice taken, a card dealt, a prompt answered.
+  # Enter now and then moves the game on: a choice taken, a card dealt, a prompt answered; at
+  # moments of the program's clock drawn from the seed too.
+  at_ms=$(clock_ms)
   while :; do
-    left_ms=$((until_ms - ($(now_ns) - started) / 1000000))
+    left_ms=$((until_ms - $(clock_ms)))
     [ "$left_ms" -le 0 ] && break
     draw_below 600
     step_ms=$((300 + drawn))
     [ "$step_ms" -gt "$left_ms" ] && step_ms=$left_ms
-    sleep "$(printf '%d.%03d' $((step_ms / 1000)) $((step_ms % 1000)))"
-    left_ms=$((until_ms - ($(now_ns) - started) / 1000000))
-    [ "$left_ms" -gt 50 ] && [ $(($(now_ns) / 1000000 - started / 1000000)) -gt $((title_s * 1000)) ] &&
-      xdotool key Return
+    at_ms=$((at_ms + step_ms))
+    until_clock_ms "$at_ms"
+    now_ms=$(clock_ms)
+    [ $((until_ms - now_ms)) -gt 50 ] && [ "$now_ms" -gt $((title_s * 1000)) ] && press Return
   done
   running || fail "item $item, run $run: the program ended before the close"
   # Counted from just before the request is sent (the closer says when), so the figure is an

@@ -16,7 +16,7 @@ sim=${2:?}
 closer=${3:?}
 mode=${4:?}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xauth xdotool xev python3; do
+for tool in Xvfb xauth xdotool xev xprop python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (make test installs it)"; exit 1; }
 done
 if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
@@ -35,6 +35,21 @@ fail() {
   exit 1
 }
 now_ms() { date +%s%3N; }
+# Waits until the program's clock reads SECONDS, from where its log of pictures says the clock
+# began on the wall clock (the program's time, not the test's since it started the program).
+clock_at() {
+  awk -v now="$(date +%s.%N)" -v s="$1" '$2 == "tick-phase" { found = now - $7 >= s; exit }
+    END { exit !found }' "$work/shown.txt" 2>/dev/null
+}
+until_clock() {
+  i=0
+  until clock_at "$1"; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before $1 s of its clock"
+    [ $i -ge 3000 ] && fail "the program's clock did not reach $1 s within a minute"
+    i=$((i + 1))
+    sleep 0.02
+  done
+}
 # The product's limit for an exit after the close; the sanitizer build sets a looser one.
 limit_ms=${QUAFFLIN_CLOSE_LIMIT_MS:-100}
 
@@ -53,20 +68,27 @@ run_once() {
     cat "$sound" >/dev/null &
     reader=$!
   fi
-  # Every window mapped on the server from now on.
-  xev -root -event substructure >"$work/xev.txt" 2>/dev/null &
+  # Every window mapped on the server from now on: xev watches once it tells of a change to the
+  # root window's properties made for it.
+  xev -root -event substructure -event property >"$work/xev.txt" 2>/dev/null &
   watcher=$!
-  sleep 0.2
+  i=0
+  until grep -q '^PropertyNotify' "$work/xev.txt"; do
+    [ $i -ge 500 ] && fail "xev does not watch the server"
+    xprop -root -f _QUAFFLIN_TEST_PROBE 32c -set _QUAFFLIN_TEST_PROBE "$i"
+    i=$((i + 1))
+    sleep 0.02
+  done
+  rm -f "$work/shown.txt"
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$sound" QUAFFLIN_SHOWN_LOG="$work/shown.txt" \
     "$bin" 2>"$work/err.txt" &
   pid=$!
-  started=$(now_ms)
   if [ "$mode" = stall ]; then
-    sleep 3.5
+    until_clock 3.5
     kill -STOP "$reader"
   fi
   # The title screen is complete at 6.05 s.
-  while [ $(( $(now_ms) - started )) -lt 7500 ]; do sleep 0.1; done
+  until_clock 7.5
   window=$(xdotool search --onlyvisible --name '^QUAFFLIN$' 2>/dev/null | head -n 1)
   [ -n "$window" ] || fail "no window named QUAFFLIN"
 

@@ -43,7 +43,7 @@ ready_for() {
     i=$((i + 1)); sleep 0.1
   done
 }
-sleep 7.8
+until_title_done
 ready_for 0
 # The joining card is the window's own, off the program's picture: F2 puts it away.
 xdotool key F2
@@ -74,7 +74,8 @@ matches_sim count third menu || fail "the window's pictures differ from the simu
 
 # Without --remote nothing of the program listens.
 open_window "$bin" --seed 7
-sleep 1
+# Its first picture: the start, where the remote would begin to listen, is behind it.
+until_shown 0
 if ss -ltnp | grep -q "pid=$pid,"; then fail "quafflin listens without --remote: $(ss -ltnp | grep "pid=$pid,")"; fi
 kill "$pid"
 wait "$pid" 2>/dev/null
