@@ -32,7 +32,6 @@ xdotool keyup Right
 released=$(date +%H:%M:%S.%N)
 until_clock_after "$held_at" 4.5
 left=$(date +%H:%M:%S.%N)
-keys_sent=$(keys_taken)
 press Escape
 until_key_wait
 choose_exit

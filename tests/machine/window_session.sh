@@ -61,10 +61,13 @@ fail() {
 # machine only makes them slower.
 shown_log() { echo "${QUAFFLIN_SHOWN_LOG:-$work/shown.txt}"; }
 
-# The keys pressed in the program since its start, as press counts them.
+# The keys pressed in the program since its start, as press counts them; when the program has
+# taken more (a held key's repeats, keys pressed by xdotool alone), its count goes on.
 keys_sent=0
 # Presses keys that reach the program (not the window's own, such as F11): press KEY...
 press() {
+  taken=$(keys_taken)
+  [ "$taken" -gt "$keys_sent" ] && keys_sent=$taken
   xdotool key "$@" || fail "xdotool cannot press $*"
   keys_sent=$((keys_sent + $#))
 }
@@ -93,9 +96,8 @@ clock_now() {
 }
 clock_at() { awk -v t="$(clock_now)" -v s="$1" 'BEGIN { exit !(t != "" && t >= s) }'; }
 shown_at() { awk -v s="$1" '$1 != "#" && $1 >= s { found = 1; exit } END { exit !found }' "$(shown_log)"; }
-# The keys the program had taken at its last wait for a key (after a held key's repeats, the
-# count press goes on from).
-keys_taken() { awk '$2 == "key-wait" { n = $5 } END { print n + 0 }' "$(shown_log)"; }
+# The keys the program had taken at its last wait for a key.
+keys_taken() { awk '$2 == "key-wait" { n = $5 } END { print n + 0 }' "$(shown_log)" 2>/dev/null || echo 0; }
 key_wait_after() {
   awk -v n="$1" '$2 == "key-wait" && $5 >= n { found = 1; exit } END { exit !found }' "$(shown_log)"
 }
