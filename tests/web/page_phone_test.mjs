@@ -256,19 +256,25 @@ async function Spot(browser, target) {
   })()`);
 }
 
-// Each new picture the page draws, and each announcement it is handed with the moment of the
-// last picture before it.
+// Each new picture the page draws, and each announcement it is handed, with whether it came in
+// the same run of the program as a new picture (the run ends when the program next waits,
+// which is when the promise jobs queued during it run).
 const kWatchFrames = `(() => {
   window.Frames = [];
   window.Told = [];
+  let drawing = false;
   const present = QuafflinPage.present;
   QuafflinPage.present = (...args) => {
-    if (args[1]) window.Frames.push(performance.now());
+    if (args[1]) {
+      window.Frames.push(performance.now());
+      if (!drawing) queueMicrotask(() => { drawing = false; });
+      drawing = true;
+    }
     return present(...args);
   };
   const tell = QuafflinPage.tell;
   QuafflinPage.tell = (json, batch) => {
-    window.Told.push({ json, at: performance.now(), picture: window.Frames[window.Frames.length - 1] || 0 });
+    window.Told.push({ json, withPicture: drawing });
     return tell(json, batch);
   };
 })()`;
@@ -277,10 +283,9 @@ const kWatchFrames = `(() => {
 // shows the message, in the same turn of the browser's loop.
 async function CheckMoments(browser, where) {
   const told = (await browser.Evaluate('window.Told')).filter((t) => /"kind":"(turn|drink)"/.test(t.json));
-  const late = told.filter((t) => !(t.at - t.picture < 4));
-  console.log(`${where}: ${told.length} turns and drinks, each handed over ${told.length ? Math.max(...told.map((t) => t.at - t.picture)).toFixed(1) : '-'} ms after its picture at most`);
+  console.log(`${where}: ${told.filter((t) => t.withPicture).length} of ${told.length} turns and drinks handed over with the picture showing them`);
   if (!told.length) Fail(`${where}: no turn or drink reached the page`);
-  for (const t of late) Fail(`${where}: ${t.json} came ${(t.at - t.picture).toFixed(1)} ms after the last picture`);
+  for (const t of told) if (!t.withPicture) Fail(`${where}: ${t.json} came apart from the picture showing it`);
 }
 
 async function Phone(url) {
