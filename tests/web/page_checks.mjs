@@ -60,7 +60,7 @@ export const kCompareAtAnySize = kReadShot + `
   };`;
 
 // Defines PageBoxes() in the page: the picture's box (from where the program drew it in the
-// canvas) and the box of every key and button that shows, in CSS pixels, with the layout's
+// canvas) and the box of every key, button and caption strip that shows, in CSS pixels, with the layout's
 // name and the canvas's size in device pixels against its size in CSS pixels.
 export const kPageBoxes = `
   window.PageBoxes = () => {
@@ -71,7 +71,7 @@ export const kPageBoxes = `
     const picture = p ? { x: canvas.left + p.x * toCss, y: canvas.top + p.y * toCss,
                           width: p.destWidth * toCss, height: p.destHeight * toCss } : null;
     const shown = [];
-    for (const element of document.querySelectorAll('button')) {
+    for (const element of document.querySelectorAll('button, #caption')) {
       const style = getComputedStyle(element);
       const r = element.getBoundingClientRect();
       if (style.visibility === 'hidden' || r.width === 0 || r.height === 0) continue;
@@ -90,7 +90,7 @@ function Overlap(a, b) {
 }
 
 // What is wrong with the page's boxes, for a case that expects `layout` with touch keys
-// (`touch`) or none: every key and button on the screen, clear of the picture and of each
+// (`touch`) or none: every key, button and caption on the screen, clear of the picture and of each
 // other, the touch keys at least 40 CSS pixels on a side, the canvas in device pixels.
 export function LayoutProblems(boxes, { layout, touch }) {
   const problems = [];

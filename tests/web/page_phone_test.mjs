@@ -124,7 +124,6 @@ async function CheckLayout(browser, name, want) {
   await sleep(300);  // the layout follows the emulated screen on the next frames
   const boxes = await browser.Evaluate('PageBoxes()');
   const caption = await browser.Evaluate('CaptionBoxes()');
-  if (caption.strip) boxes.shown.push({ name: 'caption', ...caption.strip, key: false });
   const problems = LayoutProblems(boxes, want);
   const p = boxes.picture;
   console.log(`${name}: ${boxes.layout}, picture ${p ? `${p.width.toFixed(0)}x${p.height.toFixed(0)}+${p.x.toFixed(0)}+${p.y.toFixed(0)}` : 'none'}` +
