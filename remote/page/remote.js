@@ -73,11 +73,7 @@
     tone.start(t);
     tone.stop(t + 0.3);
   }
-  // One alert for the messages of one moment (THIRTEEN BEERS' turn and its drink).
-  let lastAlertMs = -1e9;
   function Alert() {
-    if (performance.now() - lastAlertMs < 300) return;
-    lastAlertMs = performance.now();
     if (navigator.vibrate) navigator.vibrate([200, 100, 200]);
     Beep();
     // A flash for the phones that do not vibrate.
@@ -127,8 +123,12 @@
     Show(mine || 'HORSES HOME', home, Boolean(mine));
   }
 
+  let previous = {};  // the announcement before this one
   function OnTell(a) {
     const mine = (n) => player !== 0 && n === player;
+    // A turn and its drink are one message (THIRTEEN BEERS, LINKS ...): one alert for both.
+    const turnJustAlerted = previous.kind === 'turn' && mine(previous.player);
+    previous = a;
     switch (a.kind) {
       case 'menu':
         $('game-name').textContent = '';
@@ -181,8 +181,8 @@
         else big = Players(list) + (list.length > 1 ? ' DRINK' : ' DRINKS') + (s ? ' ' + s + ' s' : '');
         const turn = $('now').textContent === 'YOUR TURN' ? 'YOUR TURN' : '';
         Show(big, a.everybody && list.length ? Players(list) : turn, forMe);
-        if (s) Countdown(s, (left) => (forMe || a.everybody ? 'DRINK ' : '') + left + ' s', 'DONE');
-        if (forMe) Alert();
+        if (s) Countdown(s, (left) => left + ' s LEFT', 'DONE');
+        if (forMe && !turnJustAlerted) Alert();
         break;
       }
       case 'minute':
@@ -389,7 +389,9 @@
     socket.onclose = () => {
       socket = null;
       ReleaseAll();
-      Status(joined ? 'reconnecting…' : 'offline: retrying…');
+      // After the recap the page stays as it is, and finds a program started again by itself.
+      if (!$('recap').hidden) Status('the program has ended');
+      else Status(joined ? 'reconnecting…' : 'offline: retrying…');
       setTimeout(Connect, retryMs);
       retryMs = Math.min(retryMs * 2, 4000);
     };

@@ -3,7 +3,8 @@
 // prints "ready PORT" once it listens, then one line "key HEX PLAYER MICROSECONDS" for each key
 // a phone gave (the key text in hex, the phone's player number, the steady clock when it
 // reached the sink), and the summary
-// when standard input closes.
+// when standard input closes. A line "tell {...}" on standard input is announced to the phones
+// (as the window does with what the game tells), after a line "told MICROSECONDS".
 #include <time.h>
 
 #include <cstdio>
@@ -53,6 +54,18 @@ int main(int argc, char** argv) {
   }
   std::string line;
   while (std::getline(std::cin, line)) {
+    // "tell {...}": an announcement passed on to the phones, its moment printed first.
+    if (line.rfind("tell ", 0) != 0) continue;
+    const auto announcement = quafflin::ParseAnnouncementJson(line.substr(5));
+    if (!announcement) continue;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    {
+      std::lock_guard<std::mutex> lock(out);
+      std::printf("told %lld\n", static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000);
+      std::fflush(stdout);
+    }
+    server->Announce(*announcement);
   }
   server->Stop();
   std::printf("summary %s\n", server->Summary().c_str());
