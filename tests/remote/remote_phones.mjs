@@ -102,23 +102,29 @@ function TallyText(tells, me) {
 }
 
 const browser = await Browser.Launch(chromium, { width: 393, height: 851 });
+
+// A page in a browser context of its own, with the Browser's methods on its own session.
+async function NewPhone(n) {
+  const { browserContextId } = await browser.Send('Target.createBrowserContext');
+  const { targetId } = await browser.Send('Target.createTarget', { url: 'about:blank', browserContextId });
+  const { sessionId } = await browser.Send('Target.attachToTarget', { targetId, flatten: true });
+  const phone = Object.create(browser);
+  phone.Send = (method, params, session) => browser.Send(method, params, session);
+  phone.session = sessionId;
+  phone.targetId = targetId;
+  phone.number = n;
+  await phone.Send('Page.enable', {}, sessionId);
+  await phone.Send('Runtime.enable', {}, sessionId);
+  await phone.Emulate({ width: 393, height: 851, scale: 2.75, mobile: true });
+  return phone;
+}
 let status = 0;
 const fails = [];
 const check = (ok, what) => { if (!ok) fails.push(what); };
 try {
   const phones = [];
   for (let n = 1; n <= kPhones; ++n) {
-    const { browserContextId } = await browser.Send('Target.createBrowserContext');
-    const { targetId } = await browser.Send('Target.createTarget', { url: 'about:blank', browserContextId });
-    const { sessionId } = await browser.Send('Target.attachToTarget', { targetId, flatten: true });
-    const phone = Object.create(browser);
-    phone.Send = (method, params, session) => browser.Send(method, params, session);
-    phone.session = sessionId;
-    phone.targetId = targetId;
-    phone.number = n;
-    await phone.Send('Page.enable', {}, sessionId);
-    await phone.Send('Runtime.enable', {}, sessionId);
-    await phone.Emulate({ width: 393, height: 851, scale: 2.75, mobile: true });
+    const phone = await NewPhone(n);
     await phone.BeforeEachPage(kRecorder);
     // The last phone is a browser without the wake lock, as a page on plain http on the LAN
     // is (no secure context): it must fall back to the looping video.
@@ -193,6 +199,33 @@ try {
       await sleep(60);
     }
   }
+  // A fifth phone at the code form, guessing: "1 try left" before the last, then the lock-out
+  // counting down. (Last: the lock-out holds this machine's address for a minute.)
+  {
+    const guesser = await NewPhone(kPhones + 1);
+    await guesser.Navigate(url);
+    await Until(guesser, `!document.getElementById('join').hidden`, 'the code form');
+    const wrong = code === '0000' ? '1111' : '0000';
+    const message = () => guesser.Evaluate(`document.getElementById('join-message').textContent`);
+    const Guess = async (n) => {
+      await guesser.Evaluate(`(() => { document.getElementById('code').value = '${wrong}';
+        document.getElementById('join').requestSubmit(); return true; })()`);
+      await Until(guesser, `document.getElementById('join-message').textContent.startsWith('${n < 5 ? 'Wrong' : 'Too many'}')
+        && document.getElementById('join-message').textContent !== ${JSON.stringify('')}`, `the answer to wrong code ${n}`);
+      await sleep(300);
+      return message();
+    };
+    const answers = [];
+    for (let n = 1; n <= 5; ++n) answers.push(await Guess(n));
+    console.log('wrong codes: ' + answers.join(' / '));
+    check(answers[3] === 'Wrong code: 1 try left', `the fourth wrong code says "${answers[3]}"`);
+    check(answers[2] === 'Wrong code: 2 tries left', `the third wrong code says "${answers[2]}"`);
+    const first = Number((answers[4].match(/wait (\d+) s/) || [])[1]);
+    await sleep(2100);
+    const later = Number(((await message()).match(/wait (\d+) s/) || [])[1]);
+    console.log(`locked out: ${first} s, two seconds later ${later} s`);
+    check(first >= 58 && first <= 60 && later >= first - 3 && later <= first - 1, `the lock-out counts down (${first}, ${later})`);
+  }
   console.log('played');
 
   // The program ends: every phone shows the recap.
@@ -201,6 +234,15 @@ try {
   }
   await phones[0].Screenshot(`${work}/phone_recap.png`);
   console.log('recap ' + (await phones[0].Evaluate(`document.getElementById('recap-table').textContent`)));
+
+  // The program is started again: the phones' session is unknown to it, and they say so.
+  console.log('ready restart');
+  while (!fs.existsSync(`${work}/go-restart`)) await sleep(50);
+  await Until(phones[0], `!document.getElementById('join').hidden`, 'the code form after the restart', 400);
+  const restarted = await phones[0].Evaluate(`[document.getElementById('join-message').textContent, document.getElementById('code').value]`);
+  console.log(`after the restart: "${restarted[0]}", the code box "${restarted[1]}"`);
+  check(restarted[0] === 'The game was started again: enter the new code' && restarted[1] === '',
+    `after a restart the phone says "${restarted[0]}" with "${restarted[1]}" in the code box`);
 
   const tells = Tells();
   check(tells.length > 20, `the trace tells enough (${tells.length})`);

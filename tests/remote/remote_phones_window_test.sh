@@ -5,8 +5,9 @@
 # countdown), be alerted for those and nothing else, keep its screen awake, and end with the
 # tally counted from the simulated run of the same seed and keys (remote_phones.mjs checks).
 # At the menu an arrow held on the phone moves the marker as the keyboard's repeat does and
-# stops at its release. EXIT from the keyboard: every phone shows the recap, and the program's
-# summary gives the tally.
+# stops at its release. A fifth phone's wrong codes say "1 try left" and the lock-out counts
+# down. EXIT from the keyboard: every phone shows the recap, and the program's summary gives the
+# tally; the program started again, a phone says so and clears the old code.
 #   remote_phones_window_test.sh QUAFFLIN QUAFFLIN_SIM
 set -u
 bin=${1:?usage: remote_phones_window_test.sh QUAFFLIN QUAFFLIN_SIM}
@@ -98,10 +99,24 @@ wait_for played 100
 xdotool key Return
 sleep 1
 xdotool key space
-wait_for done 300
-wait "$phones" || fail "the phones: $(cat "$work/phones.txt")"
+wait_for "ready restart" 300
 ends_with_status_0
 grep -q "^quafflin: remote: drinks: player 1 " "$work/out.txt" || fail "no tally in the summary: $(cat "$work/out.txt")"
+# The host starts the program again on the same port: the phones learn that their session is
+# gone with the program.
+cp "$work/out.txt" "$work/first_out.txt"
+open_window "$bin" --remote --remote-port "$port" --seed 7 >"$work/out.txt"
+i=0
+until grep -q "with the code" "$work/out.txt"; do
+  [ $i -ge 50 ] && fail "no joining address the second time"
+  i=$((i + 1)); sleep 0.1
+done
+touch "$work/go-restart"
+wait_for done 300
+wait "$phones" || fail "the phones: $(cat "$work/phones.txt")"
+kill "$pid"
+wait "$pid" 2>/dev/null
+cp "$work/first_out.txt" "$work/out.txt"
 cat "$work/phones.txt"
 grep "^quafflin: remote:" "$work/out.txt"
 echo "PASS: four phones showed each player's own turns and drinks, alerted them, and the party's recap"
