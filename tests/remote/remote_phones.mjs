@@ -199,6 +199,24 @@ try {
       await sleep(60);
     }
   }
+  const tells = Tells();
+  check(tells.length > 20, `the trace tells enough (${tells.length})`);
+  for (const phone of phones) {
+    const want = Expected(tells, phone.number);
+    const shown = (await phone.Evaluate('window.__shown')).filter((t) => /^(YOUR |YOU DEAL|DRINK|FINISH)/.test(t));
+    const own = shown.filter((t, i) => shown[i - 1] !== t);
+    check(JSON.stringify(own) === JSON.stringify(want.shown),
+      `phone ${phone.number} shows its own player's part:\n  got  ${JSON.stringify(own)}\n  want ${JSON.stringify(want.shown)}`);
+    const alerts = await phone.Evaluate('window.__alerts');
+    check(alerts.length === want.alerts, `phone ${phone.number} alerted ${alerts.length} times, not ${want.alerts}: ${JSON.stringify(alerts)}`);
+    const tally = await phone.Evaluate(`document.getElementById('tally').textContent`);
+    check(tally === TallyText(tells, phone.number), `phone ${phone.number}'s tally "${tally}", not "${TallyText(tells, phone.number)}"`);
+    console.log(`phone ${phone.number}: ${own.length} own messages, ${alerts.length} alerts, ${tally}`);
+  }
+  // The phones take four connections, this address's share: the last phone goes, for a fifth
+  // at the code form.
+  await browser.Send('Target.closeTarget', { targetId: phones[kPhones - 1].targetId });
+  phones.pop();
   // A fifth phone at the code form, guessing: "1 try left" before the last, then the lock-out
   // counting down. (Last: the lock-out holds this machine's address for a minute.)
   {
@@ -208,11 +226,10 @@ try {
     const wrong = code === '0000' ? '1111' : '0000';
     const message = () => guesser.Evaluate(`document.getElementById('join-message').textContent`);
     const Guess = async (n) => {
-      await guesser.Evaluate(`(() => { document.getElementById('code').value = '${wrong}';
+      await guesser.Evaluate(`(() => { document.getElementById('join-message').textContent = '';
+        document.getElementById('code').value = '${wrong}';
         document.getElementById('join').requestSubmit(); return true; })()`);
-      await Until(guesser, `document.getElementById('join-message').textContent.startsWith('${n < 5 ? 'Wrong' : 'Too many'}')
-        && document.getElementById('join-message').textContent !== ${JSON.stringify('')}`, `the answer to wrong code ${n}`);
-      await sleep(300);
+      await Until(guesser, `document.getElementById('join-message').textContent !== ''`, `the answer to wrong code ${n}`);
       return message();
     };
     const answers = [];
@@ -244,20 +261,6 @@ try {
   check(restarted[0] === 'The game was started again: enter the new code' && restarted[1] === '',
     `after a restart the phone says "${restarted[0]}" with "${restarted[1]}" in the code box`);
 
-  const tells = Tells();
-  check(tells.length > 20, `the trace tells enough (${tells.length})`);
-  for (const phone of phones) {
-    const want = Expected(tells, phone.number);
-    const shown = (await phone.Evaluate('window.__shown')).filter((t) => /^(YOUR |YOU DEAL|DRINK|FINISH)/.test(t));
-    const own = shown.filter((t, i) => shown[i - 1] !== t);
-    check(JSON.stringify(own) === JSON.stringify(want.shown),
-      `phone ${phone.number} shows its own player's part:\n  got  ${JSON.stringify(own)}\n  want ${JSON.stringify(want.shown)}`);
-    const alerts = await phone.Evaluate('window.__alerts');
-    check(alerts.length === want.alerts, `phone ${phone.number} alerted ${alerts.length} times, not ${want.alerts}: ${JSON.stringify(alerts)}`);
-    const tally = await phone.Evaluate(`document.getElementById('tally').textContent`);
-    check(tally === TallyText(tells, phone.number), `phone ${phone.number}'s tally "${tally}", not "${TallyText(tells, phone.number)}"`);
-    console.log(`phone ${phone.number}: ${own.length} own messages, ${alerts.length} alerts, ${tally}`);
-  }
   for (const name of Object.keys(shots)) check(taken.has(name), `a phone showed ${name}`);
   if (fails.length) throw new Error(fails.join('\n'));
   console.log('done');

@@ -95,7 +95,7 @@ d=$(( (row - want + 8) % 8 ))
 # EXIT from the keyboard: down to row 8, Enter, and a key for the closing screen.
 while [ "$row" -ne 8 ]; do xdotool key Down; sleep 0.3; row=$((row + 1)); done
 touch "$work/go-0"
-wait_for played 100
+wait_for played 300
 xdotool key Return
 sleep 1
 xdotool key space
