@@ -1,11 +1,13 @@
 // Random bytes as a phone's message: the parser never crashes, refuses what is too long or not
-// UTF-8, and every message it accepts is written back to exactly the text it came from.
+// UTF-8, and every message it accepts is written back to exactly the text it came from; and
+// the sessions it reaches keep to their limits.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "remote/remote_guard.h"
+#include "remote/remote_sessions.h"
 #include "remote/remote_protocol.h"
 
 namespace {
@@ -36,11 +38,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string key = RemoteKeyText(k->key);
     if (key.empty() || key.size() > 2) std::abort();
   }
-  if (const auto* j = std::get_if<JoinMessage>(&*parsed.message)) {
-    static RemoteGuard guard("1234");
-    static double now_s = 0;
-    now_s += 0.5;
-    guard.TryJoin(j->code.substr(0, 2), j->code, 0, now_s);
-  }
+  // Every accepted message through the sessions, from a handful of connections that come and
+  // go: the limits hold whatever they say.
+  static int tokens = 0;
+  static RemoteSessions sessions("1234", {}, [] {
+    char t[33];
+    std::snprintf(t, sizeof t, "%032x", ++tokens);
+    return std::string(t);
+  }, [] {
+    static int codes = 0;
+    return std::to_string(1000 + ++codes % 9000);
+  });
+  static double now_s = 0;
+  now_s += 0.05 * (size % 7);
+  const RemoteSessions::Id id = 1 + size % 8;
+  if (size % 13 == 0) sessions.Closed(id);
+  sessions.Open(id, "10.0.0." + std::to_string(id % 3), now_s);
+  sessions.OnMessage(id, *parsed.message, now_s);
+  sessions.TakeSilent(now_s);
+  if (sessions.PhonesNow() > sessions.Guard().Limits().max_phones) std::abort();
+  if (sessions.ConnectionsNow() > sessions.Guard().Limits().max_connections) std::abort();
+  if (sessions.TokensKept() > static_cast<size_t>(sessions.Guard().Limits().max_tokens + sessions.PhonesNow())) std::abort();
   return 0;
 }

@@ -418,6 +418,10 @@ void SdlMachine::LockAudio() { impl_->sound.Lock(); }
 
 void SdlMachine::UnlockAudio() { impl_->sound.Unlock(); }
 
+void SdlMachine::SetLastWords(std::function<void()> last_words) {
+  SetLastWordsBeforeDisplayGone(std::move(last_words));
+}
+
 void SdlMachine::PressKeyFromOutside(std::string key_text) {
   Impl& m = *impl_;
   {

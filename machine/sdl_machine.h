@@ -42,6 +42,10 @@ class SdlMachine : public Machine {
   void Announce(const Announcement& announcement) override;
   void ListenToAnnouncements(std::function<void(const Announcement&)> listener);
 
+  // What the program says when it must end at once, without returning (its display gone: the
+  // window's connection cut, the X server ended); on the program's thread, just before.
+  void SetLastWords(std::function<void()> last_words);
+
   // A key pressed somewhere else (a phone of the remote), from any thread: it joins the
   // keyboard's keys in the type-ahead buffer as a press of its own, and wakes a waiting program.
   void PressKeyFromOutside(std::string key_text);

@@ -16,6 +16,7 @@ Display* watched_display = nullptr;
 Window watched_window = 0;
 std::atomic<bool> gone{false};
 XErrorHandler earlier_handler = nullptr;
+std::function<void()> last_words;
 
 int OnError(Display* display, XErrorEvent* error) {
   // On any of the process's connections: SDL has a second one of its own, which it uses to
@@ -32,12 +33,16 @@ int OnError(Display* display, XErrorEvent* error) {
 
 [[noreturn]] int OnConnectionLost(Display*) {
   // Xlib allows no return from here, and nothing can be shown or closed any more: the end of
-  // a close, at once. A sound device still open goes with the process.
+  // a close, at once, after what the program has to say. A sound device still open goes with
+  // the process.
+  if (last_words) last_words();
   std::fflush(stdout);
   std::_Exit(0);
 }
 
 }  // namespace
+
+void SetLastWordsBeforeDisplayGone(std::function<void()> words) { last_words = std::move(words); }
 
 void WatchX11Window(SDL_Window* window) {
   SDL_SysWMinfo info;

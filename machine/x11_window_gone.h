@@ -6,7 +6,13 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 namespace quafflin {
+
+// What the program says before a cut connection ends it at once (a summary of its own): run
+// on the thread that found the connection cut, just before the end.
+void SetLastWordsBeforeDisplayGone(std::function<void()> last_words);
 
 // Watches `window` when it is on X (nothing otherwise). From then on an error about the window
 // once it is gone is no error, and a cut connection ends the process at once with status 0:

@@ -61,14 +61,27 @@ void RemoteGuard::ChangeCode() {
   Count(RemoteCount::kCodeChanged);
 }
 
+// Addresses that tried and went quiet are forgotten once there are many, so that a guest with
+// thousands of addresses cannot fill the memory; a locked-out one is kept to the end of it.
+void RemoteGuard::ForgetQuietAddresses(double now_s) {
+  constexpr size_t kKeptAddresses = 1024;
+  if (addresses_.size() < kKeptAddresses) return;
+  for (auto i = addresses_.begin(); i != addresses_.end();) {
+    const bool quiet = i->second.locked_until_s < now_s && now_s - i->second.last_s > limits_.lockout_s;
+    i = quiet ? addresses_.erase(i) : std::next(i);
+  }
+}
+
 RemoteGuard::JoinAnswer RemoteGuard::TryJoin(const std::string& address, std::string_view code,
                                              int phones_now, double now_s) {
+  ForgetQuietAddresses(now_s);
   Address& a = addresses_[address];
+  a.last_s = now_s;
   if (a.locked_until_s > now_s) {
     Count(RemoteCount::kRefusedWhileLocked);
     return {Join::kLocked, 0, a.locked_until_s - now_s};
   }
-  if (a.locked_until_s >= 0) a = Address{};  // the lock-out is over: a fresh start
+  if (a.locked_until_s >= 0) a = Address{0, -1, now_s};  // the lock-out is over: a fresh start
   // A code is compared only while the wrong codes from everywhere last (to within rounding
   // of the refill), so that many addresses together guess no faster than the limit.
   if (WrongCodesLeft(now_s) < 1 - 1e-9) {

@@ -105,6 +105,8 @@ class RemoteGuard {
     double last_s_ = 0;
   };
 
+  size_t AddressesKept() const { return addresses_.size(); }
+
   void Count(RemoteCount c, uint64_t n = 1) { counts_[static_cast<size_t>(c)] += n; }
   uint64_t CountOf(RemoteCount c) const { return counts_[static_cast<size_t>(c)]; }
   // "wrong code 3, keys dropped 12": every non-zero count, or "nothing refused".
@@ -114,7 +116,9 @@ class RemoteGuard {
   struct Address {
     int wrong = 0;
     double locked_until_s = -1;
+    double last_s = 0;  // its last join
   };
+  void ForgetQuietAddresses(double now_s);
   double WrongCodesLeft(double now_s);
   void ChangeCode();
 

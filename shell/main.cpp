@@ -130,12 +130,19 @@ int main(int argc, char** argv) {
   }
   quafflin::RunOptions run_options;
   run_options.seed = options->seed;
-  const int status = quafflin::RunQuafflin(*machine, run_options);
-  if (remote) {
-    remote->Stop();
+  // The remote's summary, on every way out: after the program returns, and before the end at
+  // once when the display goes away.
+  const auto remote_summary = [&remote] {
     std::printf("quafflin: remote: %s\n", remote->Summary().c_str());
     std::printf("quafflin: remote: drinks: %s\n", remote->Tally().Summary().c_str());
     std::fflush(stdout);
+  };
+  if (remote) machine->SetLastWords(remote_summary);
+  const int status = quafflin::RunQuafflin(*machine, run_options);
+  if (remote) {
+    machine->SetLastWords(nullptr);
+    remote->Stop();
+    remote_summary();
   }
   if (!machine->Close()) {
     std::fflush(stdout);

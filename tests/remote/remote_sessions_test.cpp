@@ -189,6 +189,23 @@ TEST(RemoteGuardAcrossAddresses, ManyAddressesGuessNoFasterThanTheLimit) {
   EXPECT_FALSE(g.guard.Card(665).someone_guessing);
 }
 
+TEST(RemoteGuardAcrossAddresses, QuietAddressesAreForgottenAndLockedOnesKept) {
+  // 3,000 addresses, one wrong code each over five minutes (the limit from everywhere set
+  // aside), one of them locked out near the end.
+  RemoteLimits limits;
+  limits.wrong_codes_at_once = 1000000;
+  limits.wrong_codes_to_change = 1000000;
+  RemoteGuard guard("2468", limits);
+  for (int a = 1; a <= 3000; ++a) {
+    guard.TryJoin("10.9." + std::to_string(a / 250) + "." + std::to_string(a % 250), "1111", 0, a * 0.1);
+    if (a == 2500) {
+      for (int i = 0; i < 5; ++i) guard.TryJoin("10.8.0.1", "1111", 0, 250);
+    }
+  }
+  EXPECT_LE(guard.AddressesKept(), 1024u + 600u);  // those of the last minute, and a few
+  EXPECT_EQ(guard.TryJoin("10.8.0.1", "2468", 0, 300).result, RemoteGuard::Join::kLocked);
+}
+
 TEST(RemoteGuardAcrossAddresses, AFewWrongCodesAtAPartyHoldNobodyBack) {
   Guessed g;
   for (int a = 0; a < 19; ++a) EXPECT_TRUE(g.Compared(a, "1111", a * 0.1));
