@@ -43,33 +43,31 @@ const QuafflinCaptions = (() => {
     return 'PLAYERS ' + names.slice(0, -1).join(', ') + ' AND ' + names[names.length - 1];
   }
 
-  // DRINKING SEVEN's messages spell the seven out; the others give digits.
-  function Seconds(n) {
-    const word = captions.game === 'DRINKING SEVEN' && n < kNumbers.length ? kNumbers[n] : String(n);
-    return word + (n === 1 ? ' SECOND' : ' SECONDS');
-  }
-
-  function DrinkWords(a) {
+  // A drink in the words the game prints it with: DRINKING SEVEN spells its seven out and WAR
+  // its players, the others give digits.
+  function DrinkWords(a, game) {
     const players = a.players || [];
+    const Spelt = (n) => (n < kNumbers.length ? kNumbers[n] : String(n));
+    const seconds = a.seconds ? ' FOR ' + (game === 'DRINKING SEVEN' ? Spelt(a.seconds) : a.seconds) + ' SECONDS' : '';
     if (a.everybody) {
-      if (!a.seconds) return 'DRINK!';
-      return 'ALL PLAYERS DRINK FOR ' + Seconds(a.seconds) + '!';
+      if (!players.length) return 'DRINK!';
+      return (seconds ? 'ALL PLAYERS' : 'ALL ' + Spelt(players.length) + ' PLAYERS') + ' DRINK' + seconds + '!';
     }
-    const who = Players(players);
     const one = players.length === 1;
+    const who = game === 'WAR' && one ? 'PLAYER ' + Spelt(players[0]) : Players(players);
     if (a.beer) return who + (a.finishes ? (one ? ' FINISHES THE ' : ' FINISH THE ') : (one ? ' DRINKS FROM THE ' : ' DRINK FROM THE ')) + a.beer + ' BEER!';
-    return who + (one ? ' DRINKS' : ' DRINK') + (a.seconds ? ' FOR ' + Seconds(a.seconds) : '') + '!';
+    return who + (one ? ' DRINKS' : ' DRINK') + seconds + '!';
   }
 
-  // The words of one announcement: the strip's line and whether it is a drink; null for one
-  // that shows nothing of its own.
-  function Words(a) {
+  // The words of one announcement in `game`: the strip's line and whether it is a drink; null
+  // for one that shows nothing of its own.
+  function Words(a, game = captions.game) {
     switch (a.kind) {
       case 'turn': return { line: 'YOUR TURN: PLAYER ' + a.player };
       case 'guess': return { line: 'PLAYER ' + a.dealer + ' DEALS. YOUR GUESS: PLAYER ' + a.guesser + (a.try === 2 ? ', SECOND TRY' : '') };
       case 'battle': return { line: 'BATTLE ' + a.number };
       case 'war': return { line: 'WAR!' };
-      case 'drink': return { line: DrinkWords(a), drink: true };
+      case 'drink': return { line: DrinkWords(a, game), drink: true };
       case 'minute': return { line: 'MINUTE ' + a.minute + ' OF 60' };
       case 'bets': return a.open ? { line: 'PLACE YOUR BETS NOW!' } : null;
       case 'home': return { line: (kPlaces[a.place] || 'PLACE ' + a.place) + ' HOME: ' + (kHorses[a.horse - 1] ? 'ACE OF ' + kHorses[a.horse - 1] : 'HORSE ' + a.horse) };

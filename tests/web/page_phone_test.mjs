@@ -18,6 +18,7 @@
 // Then a 4:3 desktop window and a wide one, with the keyboard, through THIRTEEN BEERS' first
 // turn: nothing covers the picture, the wide one shows the caption in its side bar, and the
 // drink flashes it; then POWER HOUR's caption gives the minute and the seconds to its DRINK!.
+// Before that, every game's drinks on the simulated machine are worded as the program prints them.
 //   node page_phone_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM
 // SCREENSHOTS=DIR keeps a screenshot of each layout there.
 import { spawnSync } from 'node:child_process';
@@ -448,6 +449,44 @@ async function Phone(url) {
   }
 }
 
+// Every game played a while on the simulated machine, as (menu item, keys): each drink its
+// trace tells is worded by the page as the message the program printed at that moment.
+const kGames = [
+  ['THIRTEEN BEERS', 'enter wait 0.8 enter' + ' wait 3 space'.repeat(20)],
+  ['SCREW THE DEALER', 'down enter wait 0.8 right enter' + ' wait 2 enter'.repeat(40)],
+  ['POWER HOUR', 'down down down enter wait 130'],
+  ['DRINKING SEVEN', 'down down down down enter wait 0.8 right right enter' + ' wait 3.5 space'.repeat(30)],
+  ['LINKS', 'down down down down down enter' + ' wait 3 space'.repeat(40)],
+  ['WAR', 'down down down down down down enter' + ' wait 3 space'.repeat(40)],
+];
+async function DrinkWordsOfEveryGame(browser) {
+  let drinks = 0;
+  for (const [game, keys] of kGames) {
+    for (const seed of [3, 5]) {
+      const trace = path.join(work, 'game.trace');
+      const run = spawnSync(sim, ['--seed', String(seed), '--trace', trace, '--keys', 'wait 7.8 space wait 1 ' + keys], { encoding: 'utf8' });
+      if (run.status !== 0) throw new Error(`quafflin-sim exited with ${run.status}: ${run.stderr}`);
+      const lines = fs.readFileSync(trace, 'utf8').split('\n');
+      const printed = new Map();
+      const told = [];
+      for (const line of lines) {
+        let m = /^(\d+\.\d+) print \d+ \d+ "(.*)"$/.exec(line);
+        if (m) printed.set(m[1], [...(printed.get(m[1]) || []), m[2]]);
+        m = /^(\d+\.\d+) tell (\{"kind":"drink".*\})$/.exec(line);
+        if (m) told.push({ at: m[1], json: m[2] });
+      }
+      const words = await browser.Evaluate(`${JSON.stringify(told.map((t) => t.json))}.map((j) => QuafflinCaptions.Words(JSON.parse(j), ${JSON.stringify(game)}).line)`);
+      for (const [i, t] of told.entries()) {
+        ++drinks;
+        const there = printed.get(t.at) || [];
+        if (!there.includes(words[i])) Fail(`${game}, seed ${seed}: ${t.json} is worded "${words[i]}"; the program printed ${JSON.stringify(there)}`);
+      }
+      if (!told.length && game !== 'HORSE RACES') Fail(`${game}, seed ${seed}: no drink in the simulated run`);
+    }
+  }
+  console.log(`${drinks} drinks of ${kGames.length} games worded as the program printed them`);
+}
+
 // A desktop window with the keyboard, through THIRTEEN BEERS' first turn.
 async function Desktop(url) {
   const browser = await Browser.Launch(chromium, { width: 1024, height: 768 });
@@ -471,6 +510,7 @@ async function Desktop(url) {
     await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes + kWatchFrames);
     const overlay = await browser.Evaluate('CaptionBoxes()');
     if (overlay.overlay !== 'Click or press a key to start') Fail(`the desktop's start screen says "${overlay.overlay}"`);
+    await DrinkWordsOfEveryGame(browser);
     await browser.Press(Keys.space);
     const started = Date.now();
     for (const step of steps) {
