@@ -18,11 +18,16 @@ std::atomic<bool> gone{false};
 XErrorHandler earlier_handler = nullptr;
 std::function<void()> last_words;
 
+// The request that sends an event to a window: SDL's wake of its wait.
+constexpr unsigned char kSendEventRequest = 25;
+
 int OnError(Display* display, XErrorEvent* error) {
   // On any of the process's connections: SDL has a second one of its own, which it uses to
-  // wake its wait with an event sent to the window.
-  if (gone.load() || ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-                      error->resourceid == watched_window)) {
+  // wake its wait with an event sent to the window; a wake sent while the window is being
+  // destroyed meets no window, and is nothing to end the program for.
+  const bool no_window = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (no_window && error->request_code == kSendEventRequest) return 0;
+  if (gone.load() || (no_window && error->resourceid == watched_window)) {
     // Drawing into, or closing, the window another client destroyed: it ends the program,
     // as a close does, once the events are next looked at.
     gone = true;
