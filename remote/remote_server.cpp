@@ -2,414 +2,206 @@
 // the handshake check and the sessions decide.
 #include "remote/remote_server.h"
 
-#include <libwebsockets.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <thread>
 
 #include "remote/local_network.h"
 #include "remote/random_text.h"
 #include "remote/remote_handshake.h"
-#include "remote/remote_party.h"
 #include "remote/remote_http.h"
 #include "remote/remote_listen.h"
-#include "remote/remote_sockets.h"
-#include "remote/remote_protocol.h"
-#include "remote/remote_sessions.h"
+#include "remote/remote_server_impl.h"
 
 namespace quafflin {
 namespace {
 
 constexpr const char* kRemoteProtocol = "quafflin-remote";
-// Replies waiting for a phone whose socket takes no more: past this it has stopped reading
-// and is let go, so a stuck phone never holds the server's memory.
-constexpr size_t kMaxUnreadReplies = 64;
-// Replies waiting in all, however fast the phone reads: past this a flood's answers are lost
-// (the phone still learns of its keys from the next ones).
-constexpr size_t kMaxQueuedReplies = 1024;
-// How often the connections at the code form are looked over for silent ones.
 constexpr auto kTryAgainLater = static_cast<lws_close_status>(1013);
+// How often the connections at the code form are looked over for silent ones.
 constexpr lws_usec_t kSweepUs = 500 * LWS_US_PER_MS;
-
-double NowS() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct Phone {
-  RemoteSessions::Id id = 0;
-  uint32_t held = 0;  // bits of the RemoteKeys held down
-  std::string rx;
-  std::deque<std::string> outbox;
-  lws_close_status close_status = LWS_CLOSE_STATUS_NOSTATUS;  // set: close at the next write
-  const char* close_why = "";
-};
 
 void DiscardLog(int, const char*) {}
 
 }  // namespace
 
-struct RemoteServer::Impl {
-  RemoteOptions options;
-  KeySink sink;
-  std::string join_address;
-  std::vector<std::string> join_addresses;
-  std::vector<int> ports_in_use;
-  int port = 0;
-  bool only_local_peers = true;
-  std::vector<std::string> bound;  // the vhosts' addresses; their storage outlives the context
-  lws_retry_bo_t retry{};
-  lws_protocols protocols[3]{};
-  lws_context* context = nullptr;
-  struct Sweeper {
-    lws_sorted_usec_list_t sul;
-    Impl* self;
-  } sweep{};
-  std::thread thread;
-  std::atomic<bool> stopping{false};
-  std::atomic<uint64_t> keys_delivered{0};
+double RemoteNowS() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
-  mutable std::mutex mutex;  // the sessions, read by the program at exit
-  std::unique_ptr<RemoteSessions> sessions;
-  RemoteCardState card_now;  // as the sweep last found it, under the mutex
-  RemoteParty party;                   // under the mutex
-  std::deque<std::string> broadcasts;  // for every joined phone, at the service thread's next turn
-  // Only the server's thread touches these: the open connections, the joined phones.
-  RemoteSessions::Id next_id = 1;
-  std::map<RemoteSessions::Id, lws*> open;
-  std::map<lws*, Phone*> joined;
-  RemoteSockets sockets;
-  std::atomic<bool> flush_asked{false};
-  std::atomic<bool> flushed{false};
-
-  static Impl& Of(lws* wsi) { return *static_cast<Impl*>(lws_context_user(lws_get_context(wsi))); }
-
-  void Count(RemoteCount c) {
-    std::lock_guard<std::mutex> lock(mutex);
-    sessions->Guard().Count(c);
+// Connections at the code form silent too long are let go; the card hears of changes.
+void RemoteServer::Impl::Sweep(lws_sorted_usec_list_t* sul) {
+  Impl& self = *lws_container_of(sul, Sweeper, sul)->self;
+  std::vector<RemoteSessions::Id> silent;
+  RemoteCardState card;
+  bool card_changed = false;
+  {
+    std::lock_guard<std::mutex> lock(self.mutex);
+    silent = self.sessions->TakeSilent(RemoteNowS());
+    card = self.sessions->Guard().Card(RemoteNowS());
+    card_changed = card.changes != self.card_now.changes;
+    self.card_now = card;
   }
+  for (RemoteSessions::Id id : silent) self.CloseLater(id, LWS_CLOSE_STATUS_POLICY_VIOLATION, "join in time");
+  if (card_changed && self.options.card_changed) self.options.card_changed(card);
+  lws_sul_schedule(self.context, 0, &self.sweep.sul, Sweep, kSweepUs);
+}
 
-  void Reply(lws* wsi, Phone& phone, std::string text) {
-    if (phone.outbox.size() >= kMaxQueuedReplies) return;
-    phone.outbox.push_back(std::move(text));
-    lws_callback_on_writable(wsi);
-  }
-
-  // Closes another connection the sessions let go, once it can be written to.
-  void CloseLater(RemoteSessions::Id id, lws_close_status status, const char* why) {
-    const auto i = open.find(id);
-    if (i == open.end()) return;
-    auto* phone = *static_cast<Phone**>(lws_wsi_user(i->second));
-    if (phone != nullptr) {
-      phone->close_status = status;
-      phone->close_why = why;
-    }
-    lws_callback_on_writable(i->second);
-  }
-
-  // Closes the connection for a message that must never reach the program.
-  int Refuse(lws* wsi, RemoteCount count, lws_close_status status, const char* why) {
-    Count(count);
-    lws_close_reason(wsi, status, reinterpret_cast<unsigned char*>(const_cast<char*>(why)),
-                     std::strlen(why));
-    return -1;
-  }
-
-  int HandleMessage(lws* wsi, Phone& phone, std::string_view text) {
-    const ParsedRemoteMessage parsed = ParseRemoteMessage(text);
-    if (!parsed.message) {
-      switch (parsed.refusal) {
-        case RemoteRefusal::kTooLong:
-          return Refuse(wsi, RemoteCount::kTooLong, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, "too long");
-        case RemoteRefusal::kNotUtf8:
-          return Refuse(wsi, RemoteCount::kNotUtf8, LWS_CLOSE_STATUS_INVALID_PAYLOAD, "not UTF-8");
-        case RemoteRefusal::kUnknownKey:
-          return Refuse(wsi, RemoteCount::kUnknownKey, LWS_CLOSE_STATUS_POLICY_VIOLATION, "unknown key");
-        case RemoteRefusal::kMalformed:
-          return Refuse(wsi, RemoteCount::kMalformed, LWS_CLOSE_STATUS_POLICY_VIOLATION, "malformed");
+int RemoteServer::Impl::Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
+  switch (reason) {
+    case LWS_CALLBACK_FILTER_NETWORK_CONNECTION: {
+      Impl& self = Of(wsi);
+      const auto* args = static_cast<const lws_filter_network_conn_args*>(user);
+      if (args == nullptr) return 0;
+      const auto* peer = reinterpret_cast<const sockaddr*>(&args->cli_addr);
+      if (self.only_local_peers && !IsLocalNetworkPeer(peer)) {
+        self.Count(RemoteCount::kForeignAddress);
+        return 1;
       }
-    }
-    const RemoteMessage& m = *parsed.message;
-    std::unique_lock<std::mutex> lock(mutex);
-    RemoteSessions::Answer a = sessions->OnMessage(phone.id, m, NowS());
-    if (a.replaced) CloseLater(*a.replaced, LWS_CLOSE_STATUS_NORMAL, "replaced");
-    if (a.close) {
-      lock.unlock();
-      lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION,
-                       reinterpret_cast<unsigned char*>(const_cast<char*>("join first")), 10);
-      return -1;
-    }
-    if (std::holds_alternative<PlayerMessage>(m)) a.reply = PlayerReply(a.player);
-    if (!a.reply.empty()) Reply(wsi, phone, std::move(a.reply));
-    if (a.welcomed) {
-      joined[wsi] = &phone;
-      for (std::string& c : party.CatchUp()) Reply(wsi, phone, std::move(c));
-    }
-    if (!a.pass) {
-      lock.unlock();
-      if (a.key_text) {
-        sink(*a.key_text, a.player);
-        keys_delivered.fetch_add(1, std::memory_order_relaxed);
+      if (self.sockets.Full(AddressText(peer))) {
+        self.Count(RemoteCount::kSocketsFull);
+        return 1;
       }
       return 0;
     }
-    if (const auto* horse = std::get_if<HorseMessage>(&m)) {
-      Reply(wsi, phone, party.PickHorse(a.player, horse->horse));
-    } else if (const auto* name = std::get_if<NameMessage>(&m)) {
-      if (a.player == 0) {
-        Reply(wsi, phone, "player 0");  // a name goes with a number
-        return 0;
-      }
-      broadcasts.push_back(party.SetName(a.player, name->name));
-      sessions->PlayersChanged();
-      Reply(wsi, phone, PlayerReply(a.player));
-      SendBroadcasts();
-    } else if (const auto* hold = std::get_if<HoldMessage>(&m)) {
-      lock.unlock();
-      Hold(wsi, phone, *hold);
+    case LWS_CALLBACK_SERVER_NEW_CLIENT_INSTANTIATED: {
+      char address[128] = {};
+      lws_get_peer_simple(wsi, address, sizeof address);
+      Of(wsi).sockets.Opened(wsi, address);
+      return 0;
     }
-    return 0;
-  }
-
-  // An arrow held down or let go, once within the rate.
-  void Hold(lws* wsi, Phone& phone, const HoldMessage& hold) {
-    const uint32_t bit = 1u << static_cast<int>(hold.key);
-    if (hold.held == ((phone.held & bit) != 0)) return;
-    phone.held ^= bit;
-    if (options.hold_sink) {
-      options.hold_sink(phone.id, RemoteKeyText(hold.key), hold.held);
-    } else if (hold.held) {
-      sink(RemoteKeyText(hold.key), 0);
-    }
-    if (hold.held) keys_delivered.fetch_add(1, std::memory_order_relaxed);
-    Reply(wsi, phone, "ok");
-  }
-
-  std::string PlayerReply(int player) const {
-    const auto name = party.Names().find(player);
-    return "player " + std::to_string(player) + (name == party.Names().end() ? "" : " " + name->second);
-  }
-
-  // Hands the broadcasts waiting to every joined phone. On the service thread, with the lock.
-  void SendBroadcasts() {
-    for (const std::string& m : broadcasts) {
-      for (auto& [wsi, phone] : joined) Reply(wsi, *phone, m);
-    }
-    broadcasts.clear();
-  }
-
-  // What a phone that goes away held is let go.
-  void LetGo(Phone& phone) {
-    if (phone.held == 0 || !options.hold_sink) return;
-    for (RemoteKey key : {RemoteKey::kUp, RemoteKey::kDown, RemoteKey::kLeft, RemoteKey::kRight}) {
-      if (phone.held & (1u << static_cast<int>(key))) options.hold_sink(phone.id, RemoteKeyText(key), false);
-    }
-    phone.held = 0;
-  }
-
-  bool AllSent() {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!broadcasts.empty()) return false;
-    for (const auto& [wsi, phone] : joined) {
-      if (!phone->outbox.empty()) return false;
-    }
-    return true;
-  }
-
-  // Connections at the code form silent too long are let go; the card hears of changes.
-  static void Sweep(lws_sorted_usec_list_t* sul) {
-    Impl& self = *lws_container_of(sul, Sweeper, sul)->self;
-    std::vector<RemoteSessions::Id> silent;
-    RemoteCardState card;
-    bool card_changed = false;
-    {
+    case LWS_CALLBACK_WSI_DESTROY:
+      if (Of(wsi).sockets.Closed(wsi)) Of(wsi).Count(RemoteCount::kNoRequest);
+      return 0;
+    case LWS_CALLBACK_HTTP:
+      Of(wsi).sockets.Asked(wsi);
+      if (!Of(wsi).HostIsOurs(wsi, false)) return RefuseRemoteRequest(wsi, kMisdirected);
+      return ServeRemoteFile(wsi, static_cast<const char*>(in), user);
+    case LWS_CALLBACK_HTTP_WRITEABLE:
+      return WriteRemoteFile(wsi, user);
+    case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
+      Impl& self = Of(wsi);
       std::lock_guard<std::mutex> lock(self.mutex);
-      silent = self.sessions->TakeSilent(NowS());
-      card = self.sessions->Guard().Card(NowS());
-      card_changed = card.changes != self.card_now.changes;
-      self.card_now = card;
+      self.SendBroadcasts();
+      return 0;
     }
-    for (RemoteSessions::Id id : silent) self.CloseLater(id, LWS_CLOSE_STATUS_POLICY_VIOLATION, "join in time");
-    if (card_changed && self.options.card_changed) self.options.card_changed(card);
-    lws_sul_schedule(self.context, 0, &self.sweep.sul, Sweep, kSweepUs);
-  }
-
-  // The Host (and for a WebSocket the Origin) must name this server; 421 otherwise.
-  bool HostIsOurs(lws* wsi, bool websocket) {
-    char host[256] = {};
-    char origin[256] = {};
-    if (lws_hdr_copy(wsi, host, sizeof host, WSI_TOKEN_HOST) <= 0) host[0] = '\0';
-    const bool has_origin = lws_hdr_copy(wsi, origin, sizeof origin, WSI_TOKEN_ORIGIN) > 0;
-    const std::string_view origin_view(has_origin ? origin : "");
-    const std::string_view none;
-    const HandshakeVerdict v = CheckHandshake(host, websocket ? (has_origin ? &origin_view : &none) : nullptr,
-                                              bound, port);
-    if (v == HandshakeVerdict::kAccept) return true;
-    Count(v == HandshakeVerdict::kForeignHost ? RemoteCount::kForeignHost : RemoteCount::kForeignOrigin);
-    return false;
-  }
-
-  static int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
-    switch (reason) {
-      case LWS_CALLBACK_FILTER_NETWORK_CONNECTION: {
-        Impl& self = Of(wsi);
-        const auto* args = static_cast<const lws_filter_network_conn_args*>(user);
-        if (args == nullptr) return 0;
-        const auto* peer = reinterpret_cast<const sockaddr*>(&args->cli_addr);
-        if (self.only_local_peers && !IsLocalNetworkPeer(peer)) {
-          self.Count(RemoteCount::kForeignAddress);
-          return 1;
-        }
-        if (self.sockets.Full(AddressText(peer))) {
-          self.Count(RemoteCount::kSocketsFull);
-          return 1;
-        }
-        return 0;
-      }
-      case LWS_CALLBACK_SERVER_NEW_CLIENT_INSTANTIATED: {
-        char address[128] = {};
-        lws_get_peer_simple(wsi, address, sizeof address);
-        Of(wsi).sockets.Opened(wsi, address);
-        return 0;
-      }
-      case LWS_CALLBACK_WSI_DESTROY:
-        if (Of(wsi).sockets.Closed(wsi)) Of(wsi).Count(RemoteCount::kNoRequest);
-        return 0;
-      case LWS_CALLBACK_HTTP:
-        Of(wsi).sockets.Asked(wsi);
-        if (!Of(wsi).HostIsOurs(wsi, false)) return RefuseRemoteRequest(wsi, kMisdirected);
-        return ServeRemoteFile(wsi, static_cast<const char*>(in), user);
-      case LWS_CALLBACK_HTTP_WRITEABLE:
-        return WriteRemoteFile(wsi, user);
-      case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
-        Impl& self = Of(wsi);
+    case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
+      Of(wsi).sockets.Asked(wsi);
+      // Refused before the upgrade, with the page's own headers: another page, or a name
+      // that is not this server's.
+      if (!Of(wsi).HostIsOurs(wsi, true)) return RefuseRemoteRequest(wsi, kMisdirected);
+      return 0;
+    case LWS_CALLBACK_ESTABLISHED: {
+      Impl& self = Of(wsi);
+      auto** slot = static_cast<Phone**>(user);
+      *slot = nullptr;
+      char address[128] = {};
+      lws_get_peer_simple(wsi, address, sizeof address);
+      const RemoteSessions::Id id = self.next_id++;
+      RemoteSessions::Opened opened;
+      {
         std::lock_guard<std::mutex> lock(self.mutex);
-        self.SendBroadcasts();
-        return 0;
+        opened = self.sessions->Open(id, address, RemoteNowS());
       }
-      case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
-        Of(wsi).sockets.Asked(wsi);
-        // Refused before the upgrade, with the page's own headers: another page, or a name
-        // that is not this server's.
-        if (!Of(wsi).HostIsOurs(wsi, true)) return RefuseRemoteRequest(wsi, kMisdirected);
-        return 0;
-      case LWS_CALLBACK_ESTABLISHED: {
-        Impl& self = Of(wsi);
-        auto** slot = static_cast<Phone**>(user);
-        *slot = nullptr;
-        char address[128] = {};
-        lws_get_peer_simple(wsi, address, sizeof address);
-        const RemoteSessions::Id id = self.next_id++;
-        RemoteSessions::Opened opened;
-        {
-          std::lock_guard<std::mutex> lock(self.mutex);
-          opened = self.sessions->Open(id, address, NowS());
-        }
-        if (!opened.accepted) return -1;
-        if (opened.let_go) self.CloseLater(*opened.let_go, kTryAgainLater, "full");
-        auto* phone = new Phone;
-        phone->id = id;
-        *slot = phone;
-        self.open[id] = wsi;
-        return 0;
+      if (!opened.accepted) return -1;
+      if (opened.let_go) self.CloseLater(*opened.let_go, kTryAgainLater, "full");
+      auto* phone = new Phone;
+      phone->id = id;
+      *slot = phone;
+      self.open[id] = wsi;
+      return 0;
+    }
+    case LWS_CALLBACK_RECEIVE: {
+      Impl& self = Of(wsi);
+      Phone* phone = *static_cast<Phone**>(user);
+      if (phone == nullptr) return -1;
+      if (phone->close_status != LWS_CLOSE_STATUS_NOSTATUS) return 0;
+      if (lws_frame_is_binary(wsi)) {
+        return self.Refuse(wsi, RemoteCount::kMalformed, LWS_CLOSE_STATUS_UNACCEPTABLE_OPCODE, "text only");
       }
-      case LWS_CALLBACK_RECEIVE: {
-        Impl& self = Of(wsi);
-        Phone* phone = *static_cast<Phone**>(user);
-        if (phone == nullptr) return -1;
-        if (phone->close_status != LWS_CLOSE_STATUS_NOSTATUS) return 0;
-        if (lws_frame_is_binary(wsi)) {
-          return self.Refuse(wsi, RemoteCount::kMalformed, LWS_CLOSE_STATUS_UNACCEPTABLE_OPCODE, "text only");
-        }
-        if (phone->rx.size() + len > kMaxRemoteMessageBytes) {
-          return self.Refuse(wsi, RemoteCount::kTooLong, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, "too long");
-        }
-        phone->rx.append(static_cast<const char*>(in), len);
-        if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) > 0) return 0;
-        std::string text;
-        text.swap(phone->rx);
-        const int r = self.HandleMessage(wsi, *phone, text);
-        if (phone->outbox.size() >= kMaxUnreadReplies && lws_send_pipe_choked(wsi)) {
-          return self.Refuse(wsi, RemoteCount::kStuckReader, LWS_CLOSE_STATUS_POLICY_VIOLATION, "not reading");
-        }
-        return r;
+      if (phone->rx.size() + len > kMaxRemoteMessageBytes) {
+        return self.Refuse(wsi, RemoteCount::kTooLong, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, "too long");
       }
-      case LWS_CALLBACK_SERVER_WRITEABLE: {
-        Phone* phone = *static_cast<Phone**>(user);
-        if (phone == nullptr) return 0;
-        if (phone->close_status != LWS_CLOSE_STATUS_NOSTATUS) {
-          lws_close_reason(wsi, phone->close_status,
-                           reinterpret_cast<unsigned char*>(const_cast<char*>(phone->close_why)),
-                           std::strlen(phone->close_why));
+      phone->rx.append(static_cast<const char*>(in), len);
+      if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) > 0) return 0;
+      std::string text;
+      text.swap(phone->rx);
+      const int r = self.HandleMessage(wsi, *phone, text);
+      if (phone->outbox.size() >= kMaxUnreadReplies && lws_send_pipe_choked(wsi)) {
+        return self.Refuse(wsi, RemoteCount::kStuckReader, LWS_CLOSE_STATUS_POLICY_VIOLATION, "not reading");
+      }
+      return r;
+    }
+    case LWS_CALLBACK_SERVER_WRITEABLE: {
+      Phone* phone = *static_cast<Phone**>(user);
+      if (phone == nullptr) return 0;
+      if (phone->close_status != LWS_CLOSE_STATUS_NOSTATUS) {
+        lws_close_reason(wsi, phone->close_status,
+                         reinterpret_cast<unsigned char*>(const_cast<char*>(phone->close_why)),
+                         std::strlen(phone->close_why));
+        return -1;
+      }
+      std::string frame;
+      while (!phone->outbox.empty() && !lws_send_pipe_choked(wsi)) {
+        frame.assign(LWS_PRE, '\0');
+        frame += phone->outbox.front();
+        phone->outbox.pop_front();
+        const size_t n = frame.size() - LWS_PRE;
+        if (lws_write(wsi, reinterpret_cast<unsigned char*>(frame.data()) + LWS_PRE, n, LWS_WRITE_TEXT) <
+            static_cast<int>(n)) {
           return -1;
         }
-        std::string frame;
-        while (!phone->outbox.empty() && !lws_send_pipe_choked(wsi)) {
-          frame.assign(LWS_PRE, '\0');
-          frame += phone->outbox.front();
-          phone->outbox.pop_front();
-          const size_t n = frame.size() - LWS_PRE;
-          if (lws_write(wsi, reinterpret_cast<unsigned char*>(frame.data()) + LWS_PRE, n, LWS_WRITE_TEXT) <
-              static_cast<int>(n)) {
-            return -1;
-          }
-        }
-        if (!phone->outbox.empty()) lws_callback_on_writable(wsi);
-        return 0;
       }
-      case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
-        // The peer's close is echoed only when its code is one a peer may send.
-        if (len == 0) return 0;
-        const auto* b = static_cast<const unsigned char*>(in);
-        if (len >= 2 && IsAllowedCloseCode(b[0] << 8 | b[1])) return 0;
-        Impl& self = Of(wsi);
-        self.Count(RemoteCount::kBadCloseCode);
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR,
-                         reinterpret_cast<unsigned char*>(const_cast<char*>("close code")), 10);
-        return 1;
-      }
-      case LWS_CALLBACK_CLOSED: {
-        Impl& self = Of(wsi);
-        auto** slot = static_cast<Phone**>(user);
-        if (*slot != nullptr) {
-          self.LetGo(**slot);
-          {
-            std::lock_guard<std::mutex> lock(self.mutex);
-            self.sessions->Closed((*slot)->id);
-          }
-          self.open.erase((*slot)->id);
-          self.joined.erase(wsi);
-          delete *slot;
-          *slot = nullptr;
-        }
-        return 0;
-      }
-      default:
-        break;
+      if (!phone->outbox.empty()) lws_callback_on_writable(wsi);
+      return 0;
     }
-    return lws_callback_http_dummy(wsi, reason, user, in, len);
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
+      // The peer's close is echoed only when its code is one a peer may send.
+      if (len == 0) return 0;
+      const auto* b = static_cast<const unsigned char*>(in);
+      if (len >= 2 && IsAllowedCloseCode(b[0] << 8 | b[1])) return 0;
+      Impl& self = Of(wsi);
+      self.Count(RemoteCount::kBadCloseCode);
+      lws_close_reason(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR,
+                       reinterpret_cast<unsigned char*>(const_cast<char*>("close code")), 10);
+      return 1;
+    }
+    case LWS_CALLBACK_CLOSED: {
+      Impl& self = Of(wsi);
+      auto** slot = static_cast<Phone**>(user);
+      if (*slot != nullptr) {
+        self.LetGo(**slot);
+        {
+          std::lock_guard<std::mutex> lock(self.mutex);
+          self.sessions->Closed((*slot)->id);
+        }
+        self.open.erase((*slot)->id);
+        self.joined.erase(wsi);
+        delete *slot;
+        *slot = nullptr;
+      }
+      return 0;
+    }
+    default:
+      break;
   }
+  return lws_callback_http_dummy(wsi, reason, user, in, len);
+}
 
-  void Run() {
-    sweep.self = this;
-    lws_sul_schedule(context, 0, &sweep.sul, Sweep, kSweepUs);
-    while (!stopping.load()) {
-      if (lws_service(context, 0) < 0) break;
-      bool changed = false;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        changed = sessions->TakePlayersChanged();
-      }
-      if (changed && options.on_players_changed) options.on_players_changed();
-      if (flush_asked.load() && !flushed.load() && AllSent()) flushed.store(true);
+void RemoteServer::Impl::Run() {
+  sweep.self = this;
+  lws_sul_schedule(context, 0, &sweep.sul, Sweep, kSweepUs);
+  while (!stopping.load()) {
+    if (lws_service(context, 0) < 0) break;
+    bool changed = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      changed = sessions->TakePlayersChanged();
     }
+    if (changed && options.on_players_changed) options.on_players_changed();
+    if (flush_asked.load() && !flushed.load() && AllSent()) flushed.store(true);
   }
-};
+}
 
 std::unique_ptr<RemoteServer> RemoteServer::Start(const RemoteOptions& options, KeySink sink,
                                                   std::string* error) {
