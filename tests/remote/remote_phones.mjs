@@ -66,7 +66,7 @@ function Tells() {
     .map((l) => l.match(/^[0-9.]+ tell (.*)$/)).filter(Boolean).map((m) => JSON.parse(m[1]));
 }
 // A phone's own large messages, and its alerts, as the rules of the page give them.
-function Expected(tells, me) {
+function Expected(tells, me, pick) {
   const shown = [];
   let alerts = 0;
   tells.forEach((a, i) => {
@@ -74,6 +74,7 @@ function Expected(tells, me) {
     if (a.kind === 'turn' && a.player === me) { text = 'YOUR TURN'; alert = true; }
     if (a.kind === 'guess' && a.guesser === me) { text = a.try === 2 ? 'YOUR GUESS, SECOND TRY' : 'YOUR GUESS'; alert = true; }
     if (a.kind === 'guess' && a.dealer === me) { text = 'YOU DEAL'; alert = a.try !== 2; }
+    if (a.kind === 'home' && a.horse === pick) alert = true;
     if (a.kind === 'drink' && !a.everybody && (a.players || []).includes(me)) {
       alert = true;
       if (a.finishes) text = `FINISH THE ${a.beer} BEER`;
@@ -155,6 +156,17 @@ try {
   console.log('joined');
   while (!fs.existsSync(`${work}/go`)) await sleep(50);
 
+  // ESC is no larger than an arrow and stands away from ANY KEY, so neither is hit for the other.
+  {
+    const esc = await Centre(phones[0], '#key-esc');
+    const up = await Centre(phones[0], '#key-up');
+    const any = await Centre(phones[0], '#key-any');
+    check(esc.w * esc.h <= up.w * up.h + 1, `ESC is ${esc.w}x${esc.h}, larger than an arrow's ${up.w}x${up.h}`);
+    const gapX = Math.abs(esc.x - any.x) - (esc.w + any.w) / 2;
+    const gapY = Math.abs(esc.y - any.y) - (esc.h + any.h) / 2;
+    check(Math.max(gapX, gapY) > 40, `ESC stands ${Math.max(gapX, gapY)} px from ANY KEY`);
+  }
+
   // Phone 1 taps the plan; every phone is watched for the screenshots.
   const shots = { your_turn: /^DRINK|^FINISH/, your_guess: /^YOUR GUESS$/, drink: /^DRINK \d+ s$/ };
   const taken = new Set();
@@ -188,6 +200,17 @@ try {
       while (!fs.existsSync(`${work}/go-${step.slice(5)}`)) await sleep(50);
       continue;
     }
+    if (step.startsWith('horse:')) {
+      // Phone 2 picks a horse while the bets are called (two seconds).
+      const horse = step.slice(6);
+      await Until(phones[1], `!document.getElementById('horses').hidden`, 'the bets call', 400);
+      const box = await Centre(phones[1], `.horse[data-horse="${horse}"]`);
+      await phones[1].Tap(box.x, box.y);
+      await Until(phones[1], `document.querySelector('.horse[data-horse="${horse}"]').classList.contains('picked')`,
+        'the horse taken', 100);
+      console.log(`phone 2 picked horse ${horse}`);
+      continue;
+    }
     if (step.startsWith('wait:')) {
       await sleep(Number(step.slice(5)) * 1000);
       continue;
@@ -202,8 +225,8 @@ try {
   const tells = Tells();
   check(tells.length > 20, `the trace tells enough (${tells.length})`);
   for (const phone of phones) {
-    const want = Expected(tells, phone.number);
-    const shown = (await phone.Evaluate('window.__shown')).filter((t) => /^(YOUR |YOU DEAL|DRINK|FINISH)/.test(t));
+    const want = Expected(tells, phone.number, phone.number === 2 ? 3 : 0);
+    const shown = (await phone.Evaluate('window.__shown')).filter((t) => /^(YOUR (TURN|GUESS)|YOU DEAL|DRINK|FINISH)/.test(t));
     const own = shown.filter((t, i) => shown[i - 1] !== t);
     check(JSON.stringify(own) === JSON.stringify(want.shown),
       `phone ${phone.number} shows its own player's part:\n  got  ${JSON.stringify(own)}\n  want ${JSON.stringify(want.shown)}`);
@@ -212,6 +235,16 @@ try {
     const tally = await phone.Evaluate(`document.getElementById('tally').textContent`);
     check(tally === TallyText(tells, phone.number), `phone ${phone.number}'s tally "${tally}", not "${TallyText(tells, phone.number)}"`);
     console.log(`phone ${phone.number}: ${own.length} own messages, ${alerts.length} alerts, ${tally}`);
+  }
+  // The horse phone 2 picked, where the trace has it come home.
+  {
+    const home = tells.filter((a) => a.kind === 'home' && a.horse === 3);
+    const place = home.length ? home[home.length - 1].place : 0;
+    const said = await phones[1].Evaluate(`window.__shown`);
+    const ordinal = ['', '1ST', '2ND', '3RD', '4TH'][place];
+    check(place > 0 && said.includes(`YOUR HORSE CAME ${ordinal}`),
+      `phone 2 says where its horse came (${ordinal}): ${JSON.stringify(said.filter((t) => t.startsWith('YOUR HORSE')))}`);
+    console.log(`phone 2's horse came ${ordinal}`);
   }
   // The phones take four connections, this address's share: the last phone goes, for a fifth
   // at the code form.

@@ -4,6 +4,7 @@
 # bar. Each phone must show its own player's turn, guess and drink (with the drink's
 # countdown), be alerted for those and nothing else, keep its screen awake, and end with the
 # tally counted from the simulated run of the same seed and keys (remote_phones.mjs checks).
+# Then HORSE RACES: phone 2 picks a horse while the bets are called and says where it came.
 # At the menu an arrow held on the phone moves the marker as the keyboard's repeat does and
 # stops at its release. A fifth phone's wrong codes say "1 try left" and the lock-out counts
 # down. EXIT from the keyboard: every phone shows the recap, and the program's summary gives the
@@ -19,7 +20,8 @@ chromium=$(command -v chromium || command -v chromium-browser || true)
 [ -n "$chromium" ] || { echo "FAIL: chromium is not installed (scripts/setup test)"; exit 1; }
 on_virtual_server "$bin" "$sim"
 
-# Long: it plays sixteen turns at a player's pace, each card's slide a second of real time.
+# Long: it plays sixteen turns at a player's pace, each card's slide a second of real time,
+# and a whole race.
 #
 # The keys phone 1 taps after the title, a second and a half apart. SCREW THE DEALER for four
 # players, nine rounds of a first guess of 2, a second of 3 and the continue (a first guess
@@ -35,6 +37,8 @@ for k in $keys; do
   case $k in any) s=space ;; *) s=$k ;; esac
   script="$script wait 1.5 $s"
 done
+# Then HORSE RACES, run by itself once started; phone 2 picks horse 3 at the bets call.
+script="$script wait 1.5 down wait 1.5 down wait 1.5 enter wait 70"
 "$sim" --seed 7 --trace "$work/trace.txt" --keys "$script wait 3" || fail "quafflin-sim failed"
 # The menu's marker on each of its eight rows, for the held arrow.
 marks="wait 9 space wait 1"
@@ -55,7 +59,7 @@ code=$(sed -n 's/.* with the code \([0-9][0-9][0-9][0-9]\)$/\1/p' "$work/out.txt
 plan="any"
 for k in $keys; do plan="$plan $k"; done
 # At the menu again: down held for 1.5 s, then a pause for the window's pictures.
-plan="$plan wait:1 hold:down:1.5 sync:0"
+plan="$plan down down enter horse:3 wait:62 wait:1 hold:down:1.5 sync:0"
 # shellcheck disable=SC2086
 node "$here/remote_phones.mjs" "$chromium" "http://127.0.0.1:$port/" "$code" "$work" 1.5 "$work/trace.txt" \
   $plan >"$work/phones.txt" 2>&1 &
