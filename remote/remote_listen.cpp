@@ -28,7 +28,7 @@ lws_context* Listen(const RemoteListenRequest& r, int* port) {
   info.timeout_secs = kHeaderTimeoutS;
   lws_context* context = lws_create_context(&info);
   if (context == nullptr) return nullptr;
-  for (const std::string& address : r.addresses) {
+  for (const std::string& address : *r.addresses) {
     lws_context_creation_info v{};
     v.port = *port;
     v.iface = address.c_str();
@@ -56,7 +56,7 @@ bool ListenRemote(const RemoteListenRequest& r, RemoteListening* out, std::strin
   for (int t = 0; t < tries && out->context == nullptr; ++t) {
     int port = r.port == 0 ? 0 : r.port + t;
     if (port > 65535) break;
-    const int refusal = port == 0 ? 0 : PortRefusal(r.addresses, port);
+    const int refusal = port == 0 ? 0 : PortRefusal(*r.addresses, port);
     if (refusal == EADDRINUSE) {
       out->ports_in_use.push_back(port);
       continue;
@@ -82,12 +82,12 @@ bool ListenRemote(const RemoteListenRequest& r, RemoteListening* out, std::strin
     return false;
   }
   const std::string port_text = std::to_string(out->port);
-  for (const std::string& a : r.addresses) {
+  for (const std::string& a : *r.addresses) {
     // Loopback is listened on for this machine's own use: no phone can open it.
     if (r.only_local_peers && a.rfind("127.", 0) == 0) continue;
     out->join_addresses.push_back("http://" + a + ":" + port_text + "/");
   }
-  out->join_address = out->join_addresses.empty() ? "http://" + r.addresses[0] + ":" + port_text + "/"
+  out->join_address = out->join_addresses.empty() ? "http://" + (*r.addresses)[0] + ":" + port_text + "/"
                                                   : out->join_addresses[0];
   return true;
 }

@@ -10,7 +10,9 @@
 namespace quafflin {
 
 struct RemoteListenRequest {
-  std::vector<std::string> addresses;  // IPv4, each listened on; kept alive by the caller
+  // IPv4, each listened on. The library keeps pointers to these strings: they must outlive
+  // the context.
+  const std::vector<std::string>* addresses = nullptr;
   int port = 0;                        // 0: any free one
   int port_tries = 1;                  // ports from `port` up tried while one is in use
   bool only_local_peers = true;        // loopback is then no joining address

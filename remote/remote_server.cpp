@@ -227,7 +227,7 @@ std::unique_ptr<RemoteServer> RemoteServer::Start(const RemoteOptions& options, 
 
   lws_set_log_level(LLL_ERR, DiscardLog);
   RemoteListenRequest request;
-  request.addresses = impl->bound;
+  request.addresses = &impl->bound;
   request.port = options.port;
   request.port_tries = options.port_tries;
   request.only_local_peers = impl->only_local_peers;
