@@ -24,8 +24,6 @@ constexpr int kDiskFrames = 4800;
 // while a tune plays (with less asked at a time it wakes it for the sink as well).
 constexpr int kServerBufferFrames = 6400;
 constexpr int kServerRequestFrames = 1600;
-// How often a tune that plays on asks for the sound server again once the server has gone.
-constexpr uint64_t kServerRetryCycles = kTimerHz / 4;
 
 // Without a sound card the ALSA library reports each device it fails to open on standard
 // error; the program runs on silently instead, so those reports are left unsaid. The library
@@ -73,7 +71,7 @@ bool OpenServerStreamNow(const std::shared_ptr<SoundState>& state) {
       unused = std::move(stream);
     } else {
       opened->server = std::move(stream);
-      state->server_lost = false;
+      state->server.Found();
       StartRenderingLocked(*state, opened, kServerRequestFrames);
     }
   }
@@ -94,7 +92,7 @@ void OpenDeviceNow(const std::shared_ptr<SoundState>& state) {
     state->opening = false;
     state->device_listens = false;
     state->timeline.clear();
-    state->server_lost = true;
+    state->server.Failed();
     return;
   }
   auto opened = std::make_shared<SoundDevice>(state);
@@ -300,18 +298,16 @@ uint64_t SdlSound::Tend() {
   if (s.device && s.device->server && s.device->server->Lost()) {
     // The sound server ended under the stream: a server started again is asked for at once.
     RestDeviceLocked();
-    s.server_lost = true;
-    s.retry_at = now;
+    s.server.Lost(now);
   }
   if (!s.device) {
-    if (!s.server_lost || !s.usable) return UINT64_MAX;
+    if (!s.server.IsLost() || !s.usable) return UINT64_MAX;
     s.CatchUp(now);
     // Quiet now: the next note asks for the server.
     if (!s.player.Ticking()) return UINT64_MAX;
-    if (s.opening || now < s.retry_at) return std::max(s.retry_at, now + kServerRetryCycles / 4);
-    s.retry_at = now + kServerRetryCycles;
-    OpenDeviceLocked();
-    return s.retry_at;
+    const ServerRetry::Look look = s.server.At(now, s.opening);
+    if (look.ask) OpenDeviceLocked();
+    return look.next;
   }
   if (!s.may_rest) return UINT64_MAX;
   s.CatchUp(now);

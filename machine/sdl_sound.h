@@ -5,6 +5,7 @@
 // server holds up neither the picture nor the keys. The device closes after a second of
 // silence, so an idle program wakes no sound server, and opens again for the next note.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,40 @@
 namespace quafflin {
 
 struct SoundDevice;
+
+// When a tune that plays on asks for the sound server again once the server has gone: at
+// once, then every quarter second, and while an ask is still out it looks again a sixteenth
+// of a second later. The sound's next look is always within a quarter second, however long
+// the program itself sleeps, so a server started again is heard within that.
+class ServerRetry {
+ public:
+  static constexpr uint64_t kEveryCycles = kTimerHz / 4;
+
+  // The server ended under the stream at `now`: it is asked for again at once.
+  void Lost(uint64_t now) {
+    lost_ = true;
+    at_ = now;
+  }
+  // An ask found no server: the next comes as planned.
+  void Failed() { lost_ = true; }
+  void Found() { lost_ = false; }
+  bool IsLost() const { return lost_; }
+
+  struct Look {
+    bool ask = false;            // ask for the server now
+    uint64_t next = UINT64_MAX;  // and look again then
+  };
+  // A look at `now`, while notes play; `asking` while an ask is still out.
+  Look At(uint64_t now, bool asking) {
+    if (asking || now < at_) return {false, std::max(at_, now + kEveryCycles / 4)};
+    at_ = now + kEveryCycles;
+    return {true, at_};
+  }
+
+ private:
+  bool lost_ = false;
+  uint64_t at_ = 0;
+};
 
 // What the program's thread and the audio callback share: the note player on the clock and
 // the speaker's changes not yet heard. Every member is used with `mutex` held, which neither
@@ -45,10 +80,8 @@ struct SoundState {
   bool may_rest = true;
   // Sound goes straight to the user's sound server, not through SDL's sound.
   bool to_server = false;
-  // The server went away while in use: it is asked for again while notes play, no sooner
-  // than `retry_at`.
-  bool server_lost = false;
-  uint64_t retry_at = 0;
+  // The server went away while in use: it is asked for again while notes play.
+  ServerRetry server;
   bool muted = false;
 
   // Brings the player up to `now`: whoever looks at it first calls this.

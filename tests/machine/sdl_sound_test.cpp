@@ -169,5 +169,48 @@ TEST(SdlSound, PlaysANoteOnTheDeviceItOpensAndStopsAtTheEnd) {
   unsetenv("SDL_DISKAUDIOFILE");
 }
 
+// The sound server gone: asked for again at once, then every quarter second while notes play,
+// and the next look never more than a quarter second away, so that a server started again is
+// heard within it however long the program sleeps meanwhile.
+TEST(ServerRetry, AsksAtOnceThenEveryQuarterSecondAndLooksWithinIt) {
+  const uint64_t quarter = kTimerHz / 4;
+  const uint64_t lost_at = 5 * kTimerHz;
+  ServerRetry retry;
+  EXPECT_FALSE(retry.IsLost());
+  retry.Lost(lost_at);
+  EXPECT_TRUE(retry.IsLost());
+  ServerRetry::Look look = retry.At(lost_at, false);
+  EXPECT_TRUE(look.ask);
+  EXPECT_EQ(look.next, lost_at + quarter);
+  // No ask before the quarter second is up; the look then comes at its end.
+  look = retry.At(lost_at + quarter / 2, false);
+  EXPECT_FALSE(look.ask);
+  EXPECT_EQ(look.next, lost_at + quarter);
+  // An ask still out at the end: a sixteenth later, then the ask.
+  look = retry.At(lost_at + quarter, true);
+  EXPECT_FALSE(look.ask);
+  EXPECT_EQ(look.next, lost_at + quarter + quarter / 4);
+  retry.Failed();
+  look = retry.At(look.next, false);
+  EXPECT_TRUE(look.ask);
+  EXPECT_EQ(look.next, lost_at + 2 * quarter + quarter / 4);
+  retry.Found();
+  EXPECT_FALSE(retry.IsLost());
+
+  // Looked at whenever it says, with asks that take a while: every look within a quarter
+  // second of the one before, and an ask at least every half second.
+  retry.Lost(0);
+  uint64_t now = 0, last_ask = 0;
+  for (int i = 0; i < 200; ++i) {
+    const bool asking = i % 3 == 1;
+    look = retry.At(now, asking);
+    if (look.ask) last_ask = now;
+    ASSERT_GT(look.next, now) << i;
+    ASSERT_LE(look.next - now, quarter) << i;
+    ASSERT_LE(now - last_ask, 2 * quarter) << i;
+    now = look.next;
+  }
+}
+
 }  // namespace
 }  // namespace quafflin
