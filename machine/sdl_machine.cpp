@@ -326,6 +326,7 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
 #endif
   std::string why;
+  CatchX11Errors();
   if (!InitVideo(&why)) {
     *error = "no display: cannot open a window (set DISPLAY or run under a desktop): " + why;
     SDL_Quit();

@@ -49,13 +49,20 @@ int OnError(Display* display, XErrorEvent* error) {
 
 void SetLastWordsBeforeDisplayGone(std::function<void()> words) { last_words = std::move(words); }
 
+void CatchX11Errors() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  earlier_handler = XSetErrorHandler(&OnError);
+}
+
 void WatchX11Window(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   watched_display = info.info.x11.display;
   watched_window = info.info.x11.window;
-  earlier_handler = XSetErrorHandler(&OnError);
+  CatchX11Errors();
   XSetIOErrorHandler(&OnConnectionLost);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }

@@ -14,6 +14,10 @@ namespace quafflin {
 // on the thread that found the connection cut, just before the end.
 void SetLastWordsBeforeDisplayGone(std::function<void()> last_words);
 
+// Puts the watch's error handler in before SDL's video starts: SDL keeps the handler it found
+// and puts it back when its video ends, so errors that come in the end (a wake SDL sent to the
+// window as it went) still meet the watch rather than Xlib's own report and status 1.
+void CatchX11Errors();
 // Watches `window` when it is on X (nothing otherwise). From then on an error about the window
 // once it is gone is no error, and a cut connection ends the process at once with status 0:
 // nothing can be shown or closed any more.
