@@ -179,6 +179,8 @@ try {
         if (name === 'your_turn' && detail !== 'YOUR TURN') continue;
         if (name === 'drink' && !/^\d+ s LEFT$/.test(countdown)) continue;
         taken.add(name);
+        // After the alert's flash, while the message stays.
+        await sleep(1300);
         await phone.Screenshot(`${work}/phone_${name}.png`);
         console.log(`shot phone_${name}.png of phone ${phone.number}: ${now} / ${detail} / ${countdown}`);
       }
