@@ -10,8 +10,8 @@
 #include "display/raster.h"
 #include "display/screen.h"
 #include "display/display_state.h"
-#include "machine/sim_machine.h"
 #include "games/card_table.h"
+#include "machine/sim/sim_machine.h"
 
 namespace quafflin {
 namespace {

@@ -10,7 +10,7 @@
 #include "display/display_state.h"
 #include "games/drinking_seven.h"
 #include "games/games.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 namespace quafflin {
 namespace {

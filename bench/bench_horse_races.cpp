@@ -7,7 +7,7 @@
 #include "display/random.h"
 #include "display/display_state.h"
 #include "games/games.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 namespace quafflin {
 namespace {

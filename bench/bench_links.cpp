@@ -9,7 +9,7 @@
 #include "display/display_state.h"
 #include "games/games.h"
 #include "games/links.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 namespace quafflin {
 namespace {

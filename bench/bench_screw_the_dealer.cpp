@@ -12,7 +12,7 @@
 #include "display/screen.h"
 #include "display/display_state.h"
 #include "games/games.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 namespace quafflin {
 namespace {

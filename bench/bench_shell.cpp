@@ -7,7 +7,7 @@
 #include "display/screen.h"
 #include "display/display_state.h"
 #include "machine/page_pixels.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 #include "shell/title_sequence.h"
 #include "tools/sim_runner.h"
 

@@ -7,7 +7,7 @@
 #include "cards/deck.h"
 #include "display/screen.h"
 #include "display/display_state.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 namespace quafflin {
 

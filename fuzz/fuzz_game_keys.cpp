@@ -10,7 +10,7 @@
 #include <string>
 
 #include "display/keyboard.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 #include "shell/quafflin.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 // The hardware under the display layer: time, keys, the shown page and the speaker.
-// Two implementations: SdlMachine (a real window, keyboard and sound) and SimMachine
-// (virtual time and scripted keys, for tests and the headless runner).
+// Three implementations, each in its own folder: SdlMachine in window/ (a real window,
+// keyboard and sound), WebMachine in web/ (the page's canvas, keys and audio) and SimMachine
+// in sim/ (virtual time and scripted keys, for tests and the headless runner). This folder
+// holds what they share.
 
 #include <array>
 #include <cstddef>

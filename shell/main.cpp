@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sdl_machine.h"
+#include "machine/window/sdl_machine.h"
 #include "remote/joining_card.h"
 #include "remote/remote_server.h"
 #include "shell/quafflin.h"

@@ -13,7 +13,7 @@
 #include "display/clock.h"
 #include "display/screen.h"
 #include "display/trace.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 #include "machine/synth.h"
 #include "shell/quafflin.h"
 #include "tools/output_file.h"

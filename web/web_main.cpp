@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "machine/web_machine.h"
+#include "machine/web/web_machine.h"
 #include "shell/quafflin.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "display/screen.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 namespace quafflin {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/sdl_machine.h"
+#include "machine/window/sdl_machine.h"
 #include "shell/quafflin.h"
 
 int main() {

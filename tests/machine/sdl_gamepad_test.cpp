@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sdl_machine.h"
+#include "machine/window/sdl_machine.h"
 
 namespace quafflin {
 namespace {

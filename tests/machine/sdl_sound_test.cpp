@@ -1,7 +1,7 @@
 // The window's sound without a window: the worker that makes the blocking calls, the state
 // the program's thread shares with the audio callback, and a whole device on SDL's disk
 // driver. Run under ThreadSanitizer by `make tsan`.
-#include "machine/sdl_sound.h"
+#include "machine/window/sdl_sound.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "display/keyboard.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 #include "tests/support/sim_fixture.h"
 
 namespace quafflin {

@@ -1,7 +1,7 @@
 // The page's key presses as the program's key texts: the PC's control characters and scan
 // codes for the named keys, code page 437 for typed characters, nothing for keys the PC does
 // not pass on.
-#include "machine/web_keys.h"
+#include "machine/web/web_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "machine/sdl_keys.h"
+#include "machine/window/sdl_keys.h"
 #include "tests/support/case_names.h"
 
 namespace quafflin {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "machine/page_pixels.h"
-#include "machine/sdl_keys.h"
+#include "machine/window/sdl_keys.h"
 #include "tests/support/test_files.h"
 #include "tools/png_writer.h"
 

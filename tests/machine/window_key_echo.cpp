@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sdl_machine.h"
+#include "machine/window/sdl_machine.h"
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 20;

@@ -12,7 +12,7 @@
 
 #include "display/keyboard.h"
 #include "display/trace.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 #include "shell/quafflin.h"
 #include "tools/sim_runner.h"
 

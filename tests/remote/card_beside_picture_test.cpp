@@ -23,7 +23,7 @@
 
 #include "machine/page_pixels.h"
 #include "machine/placement.h"
-#include "machine/sdl_present.h"
+#include "machine/window/sdl_present.h"
 #include "remote/joining_card.h"
 #include "tools/sim_runner.h"
 

@@ -7,7 +7,7 @@
 #include "display/errors.h"
 #include "display/keyboard.h"
 #include "display/screen.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 #include "shell/quafflin.h"
 #include "tests/support/sim_fixture.h"
 

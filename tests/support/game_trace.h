@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/keyboard.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 namespace quafflin {
 

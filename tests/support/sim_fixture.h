@@ -8,7 +8,7 @@
 
 #include "cards/deck.h"
 #include "display/display_state.h"
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 #include "tools/sim_runner.h"
 
 namespace quafflin {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "display/keyboard.h"
+#include "machine/sim/sim_machine.h"
 #include "shell/start_options.h"
 #include "display/music.h"
 #include "display/display_state.h"
-#include "machine/sim_machine.h"
 #include "tests/support/test_files.h"
 #include "tools/sim_help.h"
 #include "tools/sim_script.h"

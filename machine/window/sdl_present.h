@@ -15,11 +15,11 @@
 #include "machine/machine.h"
 #include "machine/machine_clock.h"
 #include "machine/present_pacing.h"
-#include "machine/sdl_overlay.h"
-#include "machine/sdl_renderer_path.h"
-#include "machine/sdl_shown_log.h"
-#include "machine/sdl_surface_path.h"
 #include "machine/shown_page.h"
+#include "machine/window/sdl_overlay.h"
+#include "machine/window/sdl_renderer_path.h"
+#include "machine/window/sdl_shown_log.h"
+#include "machine/window/sdl_surface_path.h"
 
 namespace quafflin {
 

@@ -18,9 +18,9 @@
 #include "machine/latency_render.h"
 #include "machine/machine_clock.h"
 #include "machine/note_player_clock.h"
-#include "machine/pulse_output.h"
 #include "machine/speaker_change.h"
 #include "machine/speaker_timeline.h"
+#include "machine/window/pulse_output.h"
 
 namespace quafflin {
 

@@ -1,4 +1,4 @@
-#include "machine/sim_machine.h"
+#include "machine/sim/sim_machine.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "machine/sdl_gamepad.h"
+#include "machine/window/sdl_gamepad.h"
 
 #include <algorithm>
 

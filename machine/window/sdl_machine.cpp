@@ -1,4 +1,4 @@
-#include "machine/sdl_machine.h"
+#include "machine/window/sdl_machine.h"
 
 #include <SDL.h>
 
@@ -17,12 +17,12 @@
 #include "machine/key_codes.h"
 #include "machine/key_input.h"
 #include "machine/machine_clock.h"
-#include "machine/sdl_gamepad.h"
-#include "machine/sdl_keys.h"
-#include "machine/sdl_present.h"
-#include "machine/sdl_sound.h"
-#include "machine/x11_full_screen.h"
-#include "machine/x11_window_gone.h"
+#include "machine/window/sdl_gamepad.h"
+#include "machine/window/sdl_keys.h"
+#include "machine/window/sdl_present.h"
+#include "machine/window/sdl_sound.h"
+#include "machine/window/x11_full_screen.h"
+#include "machine/window/x11_window_gone.h"
 
 namespace quafflin {
 namespace {

@@ -1,4 +1,4 @@
-#include "machine/pulse_output.h"
+#include "machine/window/pulse_output.h"
 
 #include <dlfcn.h>
 #include <pulse/context.h>

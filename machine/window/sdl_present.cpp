@@ -1,4 +1,4 @@
-#include "machine/sdl_present.h"
+#include "machine/window/sdl_present.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "machine/sdl_keys.h"
+#include "machine/window/sdl_keys.h"
 
 #include "machine/code_page_437.h"
 #include "machine/key_codes.h"

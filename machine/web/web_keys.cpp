@@ -1,4 +1,4 @@
-#include "machine/web_keys.h"
+#include "machine/web/web_keys.h"
 
 #include <array>
 #include <utility>

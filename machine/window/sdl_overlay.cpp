@@ -1,4 +1,4 @@
-#include "machine/sdl_overlay.h"
+#include "machine/window/sdl_overlay.h"
 
 #include <algorithm>
 

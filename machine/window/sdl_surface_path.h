@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "machine/sdl_overlay.h"
 #include "machine/shown_page.h"
+#include "machine/window/sdl_overlay.h"
 
 namespace quafflin {
 

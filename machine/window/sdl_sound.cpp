@@ -1,4 +1,4 @@
-#include "machine/sdl_sound.h"
+#include "machine/window/sdl_sound.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "machine/sdl_overlay.h"
 #include "machine/shown_page.h"
+#include "machine/window/sdl_overlay.h"
 
 namespace quafflin {
 

@@ -1,4 +1,4 @@
-#include "machine/sdl_surface_path.h"
+#include "machine/window/sdl_surface_path.h"
 
 #include <array>
 #include <cstddef>

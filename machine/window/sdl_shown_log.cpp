@@ -1,4 +1,4 @@
-#include "machine/sdl_shown_log.h"
+#include "machine/window/sdl_shown_log.h"
 
 #include <chrono>
 #include <cstdlib>

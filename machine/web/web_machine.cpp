@@ -1,4 +1,4 @@
-#include "machine/web_machine.h"
+#include "machine/web/web_machine.h"
 
 #include <emscripten.h>
 
@@ -15,9 +15,9 @@
 #include "machine/placement.h"
 #include "machine/present_pacing.h"
 #include "machine/shown_page.h"
-#include "machine/web_keys.h"
 #include "machine/gamepad_keys.h"
 #include "machine/key_input.h"
+#include "machine/web/web_keys.h"
 
 // The page's side (web/page.js): `QuafflinPage` draws, sizes the canvas, shows the overlays
 // and hands the key presses back through the exported functions below.

@@ -1,4 +1,4 @@
-#include "machine/sdl_renderer_path.h"
+#include "machine/window/sdl_renderer_path.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "machine/x11_full_screen.h"
+#include "machine/window/x11_full_screen.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>

@@ -1,4 +1,4 @@
-#include "machine/x11_window_gone.h"
+#include "machine/window/x11_window_gone.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
