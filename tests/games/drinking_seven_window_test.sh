@@ -7,7 +7,7 @@
 set -u
 bin=${1:?usage: drinking_seven_window_test.sh PATH_TO_QUAFFLIN}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../machine/window_session.sh"
+. "$here/../machine/window/sessions/window_session.sh"
 needs_tools Xvfb xauth xdotool import convert
 on_virtual_server "$bin"
 

@@ -15,7 +15,7 @@ set -u
 bin=${1:?usage: horse_races_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: horse_races_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../machine/window_session.sh"
+. "$here/../machine/window/sessions/window_session.sh"
 needs_tools Xvfb xauth xdotool import compare convert sox python3
 export SDL_AUDIODRIVER=disk
 on_virtual_server "$bin" "$sim"
@@ -95,6 +95,6 @@ sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/real.raw" "$work/real.wav"
 # before its first signal), two to HORSE RACES, the fanfare's 25 notes, the closing tune's 7
 # and the beep of the last move. How many notes the title tune plays before the real key is
 # read may differ by one with real time.
-python3 "$here/../machine/wav_notes.py" "$work/real.wav" "$work/sim.wav" --loose 5 38 || result=1
+python3 "$here/../support/wav_notes.py" "$work/real.wav" "$work/sim.wav" --loose 5 38 || result=1
 [ $result -eq 0 ] && echo "PASS"
 exit $result

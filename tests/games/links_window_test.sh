@@ -8,7 +8,7 @@
 set -u
 bin=${1:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: links_window_test.sh QUAFFLIN QUAFFLIN_SIM}
-. "$(dirname "$0")/../machine/window_session.sh"
+. "$(dirname "$0")/../machine/window/sessions/window_session.sh"
 needs_tools Xvfb xauth xdotool import compare convert
 on_virtual_server "$bin" "$sim"
 

@@ -5,7 +5,7 @@
 #   war_window_test.sh PATH_TO_QUAFFLIN
 set -u
 bin=${1:?usage: war_window_test.sh PATH_TO_QUAFFLIN}
-. "$(dirname "$0")/../machine/window_session.sh"
+. "$(dirname "$0")/../machine/window/sessions/window_session.sh"
 needs_tools Xvfb xauth xdotool import convert
 on_virtual_server "$bin"
 export SDL_AUDIODRIVER=dummy

@@ -29,7 +29,7 @@ if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
   fi
   export QUAFFLIN_SCREEN="$screen"
 fi
-. "$here/../machine/window_session.sh"
+. "$here/../machine/window/sessions/window_session.sh"
 needs_tools Xvfb xauth xdotool import compare convert zbarimg ip unshare nsenter python3
 on_virtual_server "$bin" "$sim" "$check" "$screen" "$mode"
 

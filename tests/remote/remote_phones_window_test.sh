@@ -14,7 +14,7 @@ set -u
 bin=${1:?usage: remote_phones_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 sim=${2:?usage: remote_phones_window_test.sh QUAFFLIN QUAFFLIN_SIM}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../machine/window_session.sh"
+. "$here/../machine/window/sessions/window_session.sh"
 needs_tools Xvfb xauth xdotool import compare convert node
 chromium=$(command -v chromium || command -v chromium-browser || true)
 [ -n "$chromium" ] || { echo "FAIL: chromium is not installed (scripts/setup test)"; exit 1; }

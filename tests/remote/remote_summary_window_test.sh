@@ -7,7 +7,7 @@
 set -u
 bin=${1:?usage: remote_summary_window_test.sh QUAFFLIN}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../machine/window_session.sh"
+. "$here/../machine/window/sessions/window_session.sh"
 needs_tools Xvfb xauth xdotool
 on_virtual_server "$@"
 

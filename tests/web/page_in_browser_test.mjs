@@ -237,7 +237,7 @@ try {
     WriteWav(path.join(work, 'page.wav'), played.map((v) => v / 32768), rate);
     // "ABBCD" and the beeps after the title are fixed; how many notes the title's tune loop
     // plays before the key is read may differ by one in real time.
-    const notes = spawnSync('python3', [path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'machine', 'wav_notes.py'),
+    const notes = spawnSync('python3', [path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'support', 'wav_notes.py'),
                                         path.join(work, 'page.wav'), path.join(work, 'sim.wav'), '--loose', '5', '7'],
                             { encoding: 'utf8' });
     process.stdout.write('sound: ' + notes.stdout);

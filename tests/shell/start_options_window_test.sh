@@ -5,7 +5,7 @@
 #   start_options_window_test.sh PATH_TO_QUAFFLIN
 set -u
 bin=${1:?usage: start_options_window_test.sh PATH_TO_QUAFFLIN}
-. "$(dirname "$0")/window_session.sh"
+. "$(dirname "$0")/../machine/window/sessions/window_session.sh"
 
 if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
   out=$(mktemp) err=$(mktemp)

@@ -48,6 +48,6 @@ matches_sim title menu exit close || result=1
 sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/real.raw" "$work/real.wav"
 # "ABBCD" and the seven beeps of the menu are fixed; how many notes the title tune plays
 # before the real key is read may differ by one with real time.
-python3 "$here/wav_notes.py" "$work/real.wav" "$work/sim.wav" --loose 5 7 || result=1
+python3 "$here/../../../support/wav_notes.py" "$work/real.wav" "$work/sim.wav" --loose 5 7 || result=1
 [ $result -eq 0 ] && echo "PASS"
 exit $result

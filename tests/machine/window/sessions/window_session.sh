@@ -27,7 +27,12 @@ needs_tools() {
 # the scratch folder.
 on_virtual_server() {
   if [ "${QUAFFLIN_IN_XVFB:-}" != 1 ]; then
-    QUAFFLIN_IN_XVFB=1 exec sh "$(dirname "$0")/../machine/virtual_x_server.sh" sh "$0" "$@"
+    # The calling script may be in any folder of tests/: the server's script is found above it.
+    tests=$(cd "$(dirname "$0")" && pwd)
+    while [ ! -f "$tests/machine/window/sessions/virtual_x_server.sh" ] && [ "$tests" != / ]; do
+      tests=$(dirname "$tests")
+    done
+    QUAFFLIN_IN_XVFB=1 exec sh "$tests/machine/window/sessions/virtual_x_server.sh" sh "$0" "$@"
   fi
   work=$(mktemp -d)
   trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
