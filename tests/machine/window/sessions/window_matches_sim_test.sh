@@ -24,7 +24,7 @@ until_title_done
 grab title
 press space
 until_key_wait
-until_clock 8.8
+until_clock_after "$(clock_now)" 0.7
 grab menu
 menu_down 7
 grab exit

@@ -173,13 +173,14 @@ until_title_done() {
 }
 
 # From the title screen to the menu: the space at 7.8 s of the program's clock, in the title
-# tune's loop, then the menu waiting for its key, at 8.8 s (the title tune's last note ends
-# before the menu's first beep, as in the simulated runs).
+# tune's loop, then the menu waiting for its key, 0.7 s after it came (the title tune's last
+# note ends before the menu's first beep, as in the simulated runs, whichever pass of the loop
+# the key ended).
 title_to_menu() {
   until_title_done
   press space
   until_key_wait
-  until_clock 8.8
+  until_clock_after "$(clock_now)" 0.7
 }
 
 # Starts the program and goes on to the menu.
