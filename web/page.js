@@ -77,10 +77,10 @@ const QuafflinPage = (() => {
       }
     }
     if (width === screen.width && height === screen.height) return;
+    // A canvas sized afresh is opaque black already: filling it here would only make the
+    // browser allocate and paint its pixels before the program has anything to show.
     screen.width = width;
     screen.height = height;
-    screenContext.fillStyle = '#000';
-    screenContext.fillRect(0, 0, width, height);
     if (page.machine) page.module._quafflin_web_resized(page.machine);
   }
 
@@ -266,6 +266,12 @@ const QuafflinPage = (() => {
 
   window.Module = {
     noInitialRun: true,
+    // The module index.html has been compiling since the page was read.
+    instantiateWasm: (imports, receive) => {
+      QuafflinModule.then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance), (e) => window.Module.onAbort(String(e)));
+      return {};
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onRuntimeInitialized: () => {
