@@ -1,12 +1,15 @@
 // The least a program can spend to show a moving 16-colour page: a 640x480 page with a card
 // sliding across it, 18.2 times a second, enlarged by the largest whole number that fits, on the
 // processor, into the window's own surface, sending only the rows that changed. scripts/frame-cost
-// measures the game's window beside it.
+// measures the game's window beside it, scripts/start-cost its start. With QUAFFLIN_SHOWN_LOG
+// set, the moment of the first picture on the wall clock is written there as the game's window
+// writes its own.
 //   minimal_presenter [--size WxH] [--fullscreen] [--seconds S]
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +50,18 @@ struct Page {
     *last_row = std::min(kPageH, std::max(old_y, y) + kCardH) - 1;
   }
 };
+
+// The first picture's moment, as an origin on the wall clock and a picture at 0 s from it.
+void LogFirstPicture() {
+  const char* log = std::getenv("QUAFFLIN_SHOWN_LOG");
+  if (log == nullptr || log[0] == '\0') return;
+  if (std::FILE* f = std::fopen(log, "w")) {
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(f, "# tick-phase 0 start-tick 0 origin-epoch %.6f\n0.000000\n", now);
+    std::fclose(f);
+  }
+}
 
 }  // namespace
 
@@ -130,6 +145,7 @@ int main(int argc, char** argv) {
                                           (last - first + 1) * factor};
     SDL_UpdateWindowSurfaceRects(window, &rows, 1);
     redraw_all = false;
+    if (frame == 0) LogFirstPicture();
 
     // Asleep until the next frame, taking in what the window system says meanwhile.
     const double next = (frame + 1) * kFrameSeconds;

@@ -4,7 +4,9 @@
 // into the canvas's own pixels and put on a desynchronized canvas, nothing else. With `beep`,
 // each key press plays a beep at the browser's smallest buffer, rendered here into a buffer
 // that the output plays, as the page's sound does, and the audio rests after a second of
-// silence.
+// silence. Fitted to the screen as the page is (the viewport of the device, a canvas in its
+// device pixels); its first picture is the whole page, and Minimal.firstPictureMs says when it
+// was put on the canvas, for scripts/web-start-cost.
 //   index.html?presents=18.2&rows=134&beep=1
 'use strict';
 
@@ -30,23 +32,35 @@ const Minimal = (() => {
   const pageRows = Math.min(kPageH, Math.round(canvasRowsPerPresent / scale));
   let top = 0;
   let step = 0;
+  const minimal = { state: 'ready', firstPictureMs: 0 };
+
+  // The page rows from `first`, `count` of them, enlarged and put on the canvas.
+  function PutRows(first, count) {
+    for (let y = first; y < first + count; ++y) {
+      const row = page.subarray(y * kPageW, (y + 1) * kPageW);
+      // The page row enlarged into `scale` canvas rows.
+      const out = y * scale * width;
+      for (let x = 0; x < kPageW; ++x) {
+        const c = colours[row[x]];
+        for (let i = 0; i < scale; ++i) pixels[out + x * scale + i] = c;
+      }
+      for (let i = 1; i < scale; ++i) pixels.copyWithin(out + i * width, out, out + width);
+    }
+    context.putImageData(image, x0, y0, 0, first * scale, width, count * scale);
+  }
 
   function Present() {
     ++step;
-    if (pageRows > 0) {
+    if (step === 1) {
+      for (let y = 0; y < kPageH; ++y) page.fill((y >> 4) & 15, y * kPageW, (y + 1) * kPageW);
+      PutRows(0, kPageH);
+      minimal.firstPictureMs = performance.now();
+    } else if (pageRows > 0) {
       top = (top + 7) % (kPageH - pageRows + 1);
       for (let y = top; y < top + pageRows; ++y) {
-        const row = page.subarray(y * kPageW, (y + 1) * kPageW);
-        row.fill(step & 15, (step * 3) % 500, (step * 3) % 500 + 140);
-        // The page row enlarged into `scale` canvas rows.
-        const out = y * scale * width;
-        for (let x = 0; x < kPageW; ++x) {
-          const c = colours[row[x]];
-          for (let i = 0; i < scale; ++i) pixels[out + x * scale + i] = c;
-        }
-        for (let i = 1; i < scale; ++i) pixels.copyWithin(out + i * width, out, out + width);
+        page.fill(step & 15, y * kPageW + (step * 3) % 500, y * kPageW + (step * 3) % 500 + 140);
       }
-      context.putImageData(image, x0, y0, 0, top * scale, width, pageRows * scale);
+      PutRows(top, pageRows);
     }
     setTimeout(Present, 1000 / presentsPerSecond);
   }
@@ -72,5 +86,5 @@ const Minimal = (() => {
   window.addEventListener('keydown', (e) => { e.preventDefault(); Beep(); });
 
   Present();
-  return { state: 'ready' };
+  return minimal;
 })();

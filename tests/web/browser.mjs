@@ -17,12 +17,19 @@ const kTypes = {
 };
 
 // Serves each URL prefix from its folder, on 127.0.0.1 at a free port. `served` lists each
-// request's path and status.
+// request's path, status and the bytes sent for it (head and body).
 export async function Serve(roots) {
   const served = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
-    res.on('finish', () => served.push({ path: url.pathname, status: res.statusCode }));
+    let body = 0;
+    const end = res.end.bind(res);
+    res.end = (data, ...rest) => {
+      if (data) body += data.length;
+      return end(data, ...rest);
+    };
+    res.on('finish', () => served.push({ path: url.pathname, status: res.statusCode,
+                                         bytes: body + Buffer.byteLength(res._header || '') }));
     for (const [prefix, dir] of Object.entries(roots)) {
       if (!url.pathname.startsWith(prefix)) continue;
       let rel = decodeURIComponent(url.pathname.slice(prefix.length));
