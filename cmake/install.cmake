@@ -49,6 +49,9 @@ set(QUAFFLIN_METAINFO ${quafflin_made}/${QUAFFLIN_APP_ID}.metainfo.xml)
 configure_file(${CMAKE_SOURCE_DIR}/data/quafflin.metainfo.xml.in ${QUAFFLIN_METAINFO} @ONLY)
 
 install(TARGETS quafflin quafflin-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The phones' remote, loaded by the game only with --remote, from ../lib/games/quafflin beside
+# its folder (bin, or games in the package): a game's own module, where Debian keeps them.
+install(TARGETS quafflin-remote LIBRARY DESTINATION lib/games/quafflin)
 install(FILES data/quafflin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/quafflin.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 install(FILES ${QUAFFLIN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
