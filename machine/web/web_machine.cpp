@@ -19,8 +19,9 @@
 #include "machine/key_input.h"
 #include "machine/web/web_keys.h"
 
-// The page's side (web/page.js): `QuafflinPage` draws, sizes the canvas, shows the overlays
-// and hands the key presses back through the exported functions below.
+// The page's side (web/page.js and the modules it imports), reached as `Module.page`: it
+// draws, sizes the canvas, shows the overlays and hands the key presses back through the
+// exported functions below.
 
 EM_JS(double, WebNowMs, (), { return performance.now(); });
 
@@ -32,7 +33,7 @@ EM_JS(double, WebLocalMsOfDay, (), {
 
 // Returns whether the page has sound.
 EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
-  return QuafflinPage.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
+  return Module.page.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
 });
 
 // What the speaker plays as the clock reaches `now`: `hz` (0: silent), set at the cycle
@@ -40,40 +41,40 @@ EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
 // program changes its queue. The page renders it ahead of its audio output (web/sound.js),
 // replacing what it had been told.
 EM_JS(void, WebSpeakerSchedule, (double now, double since, int hz, const double* changes, int count), {
-  QuafflinPage.speakerSchedule(now, since, hz, HEAPF64.slice(changes >> 3, (changes >> 3) + 2 * count));
+  Module.page.speakerSchedule(now, since, hz, HEAPF64.slice(changes >> 3, (changes >> 3) + 2 * count));
 });
 
 // Waits `ms` milliseconds, or less when the page wakes the program (a key, a resize, a
 // worker's tick in a hidden page, whose own timers the browser throttles); the browser runs its
 // handlers meanwhile.
 EM_ASYNC_JS(void, WebSleep, (double ms), {
-  QuafflinPage.sleepUntil(performance.now() + ms);
+  Module.page.sleepUntil(performance.now() + ms);
   await new Promise((resolve) => {
     // Whole milliseconds for the timer, rounded up, so the wait does not end just short of
     // its moment; the hidden page's own ticks aim at the moment itself.
-    const timer = setTimeout(() => { QuafflinPage.wake = null; resolve(); }, Math.ceil(ms));
-    QuafflinPage.wake = () => { clearTimeout(timer); QuafflinPage.wake = null; resolve(); };
+    const timer = setTimeout(() => { Module.page.wake = null; resolve(); }, Math.ceil(ms));
+    Module.page.wake = () => { clearTimeout(timer); Module.page.wake = null; resolve(); };
   });
 });
 
-EM_JS(int, WebCanvasWidth, (), { return QuafflinPage.canvasWidth(); });
-EM_JS(int, WebCanvasHeight, (), { return QuafflinPage.canvasHeight(); });
+EM_JS(int, WebCanvasWidth, (), { return Module.page.canvasWidth(); });
+EM_JS(int, WebCanvasHeight, (), { return Module.page.canvasHeight(); });
 
 // The picture, already enlarged to the canvas's pixels: the rows in `spans` (pairs of first
 // row and count) are put in place; `whole` clears the canvas around it first.
 EM_JS(void, WebPresent, (const uint32_t* rgba, int page_width, int page_height, int x, int y,
                          int dest_width, int dest_height, int whole, const int* spans,
                          int span_count), {
-  QuafflinPage.present(Module, rgba, page_width, page_height, x, y, dest_width, dest_height,
+  Module.page.present(Module, rgba, page_width, page_height, x, y, dest_width, dest_height,
                        whole, spans, span_count);
 });
 
 // An announcement's JSON object, as the picture showing its message is drawn; those shown by
 // one picture share their `batch`.
-EM_JS(void, WebTell, (const char* json, double batch), { QuafflinPage.tell(UTF8ToString(json), batch); });
+EM_JS(void, WebTell, (const char* json, double batch), { Module.page.tell(UTF8ToString(json), batch); });
 
-EM_JS(void, WebFatal, (const char* message), { QuafflinPage.fatal(UTF8ToString(message)); });
-EM_JS(void, WebEnded, (int status), { QuafflinPage.ended(status); });
+EM_JS(void, WebFatal, (const char* message), { Module.page.fatal(UTF8ToString(message)); });
+EM_JS(void, WebEnded, (int status), { Module.page.ended(status); });
 
 namespace quafflin {
 namespace {

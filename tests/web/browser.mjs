@@ -157,7 +157,7 @@ export class Browser {
     let state = '';
     for (let i = 0; i < 200 && state !== want; ++i) {
       await new Promise((resolve) => setTimeout(resolve, 50));
-      state = await this.Evaluate('typeof QuafflinPage === "object" ? QuafflinPage.state : ""').catch(() => '');
+      state = await this.Evaluate('typeof quafflinTest === "object" ? quafflinTest.state() : ""').catch(() => '');
     }
     if (state !== want) throw new Error(`the page did not become ${want} (state "${state}")`);
   }
@@ -285,7 +285,7 @@ export const kReadShot = `
     const wantContext = want.getContext('2d');
     wantContext.drawImage(image, 0, 0);
     const wanted = wantContext.getImageData(0, 0, want.width, want.height).data;
-    const p = QuafflinPage.placement;
+    const p = quafflinTest.figures.placement;
     if (!p || p.width !== image.width || p.height !== image.height) {
       return { error: 'the page shows ' + (p ? p.width + 'x' + p.height : 'nothing') +
                       ', the shot is ' + image.width + 'x' + image.height };

@@ -5,7 +5,7 @@
 //   node pad_buttons_test.mjs SOURCE_DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import vm from 'node:vm';
+import { pathToFileURL } from 'node:url';
 
 const root = process.argv[2];
 if (!root) {
@@ -41,8 +41,7 @@ const pad = { id: 'Test pad', index: 0, connected: true, mapping: 'standard', ax
 const listeners = new Map();
 let frames = [];
 const handed = [];
-const sandbox = {
-  console,
+const browser = {
   setTimeout: () => 0,
   clearTimeout: () => {},
   requestAnimationFrame: (f) => { frames.push(f); return frames.length; },
@@ -52,9 +51,11 @@ const sandbox = {
     removeEventListener: (type) => listeners.delete(type),
   },
 };
-vm.createContext(sandbox);
-vm.runInContext(fs.readFileSync(path.join(root, 'web/input.js'), 'utf8'), sandbox, { filename: 'input.js' });
-const input = vm.runInContext('QuafflinInput', sandbox);
+// The browser's globals the module uses, in Node's place.
+for (const [name, value] of Object.entries(browser)) {
+  Object.defineProperty(globalThis, name, { value, writable: true, configurable: true });
+}
+const { input } = await import(pathToFileURL(path.join(root, 'web/input.js')).href);
 const page = {
   state: 'running',
   machine: 1,

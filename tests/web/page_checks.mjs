@@ -66,7 +66,7 @@ export const kPageBoxes = `
   window.PageBoxes = () => {
     const screen = document.getElementById('screen');
     const canvas = screen.getBoundingClientRect();
-    const p = QuafflinPage.placement;
+    const p = quafflinTest.figures.placement;
     const toCss = canvas.width / screen.width;
     const picture = p ? { x: canvas.left + p.x * toCss, y: canvas.top + p.y * toCss,
                           width: p.destWidth * toCss, height: p.destHeight * toCss } : null;
@@ -78,7 +78,7 @@ export const kPageBoxes = `
       shown.push({ name: element.id || element.dataset.key, x: r.left, y: r.top, width: r.width, height: r.height,
                    key: element.classList.contains('key') });
     }
-    return { layout: QuafflinTouch.layout, picture, shown,
+    return { layout: quafflinTest.touch().layout, picture, shown,
              viewport: { width: innerWidth, height: innerHeight }, ratio: devicePixelRatio,
              canvas: { width: screen.width, height: screen.height, cssWidth: canvas.width, cssHeight: canvas.height } };
   };`;

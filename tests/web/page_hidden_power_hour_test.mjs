@@ -74,12 +74,10 @@ try {
   // printed).
   await browser.Evaluate(`(() => {
     window.posted = [];
-    const schedule = QuafflinPage.speakerSchedule;
-    QuafflinPage.speakerSchedule = (now, since, hz, changes) => {
+    quafflinTest.watch('schedule', (now, since, hz, changes) => {
       if (hz || changes.length) posted.push(performance.now());
-      return schedule(now, since, hz, changes);
-    };
-    ${control ? 'QuafflinSound.SetHidden = () => {};' : ''}
+    });
+    ${control ? 'quafflinTest.keepSoundUnhidden();' : ''}
     return true;
   })()`);
   await browser.Press(Keys.space);
@@ -92,7 +90,7 @@ try {
   await browser.Hide();
   console.log(`hidden from ${((Date.now() - started) / 1000).toFixed(1)} s: ${await browser.Evaluate('document.visibilityState')}`);
   await sleep(started + kRunS * 1000 - Date.now());
-  const [startMs, times] = await browser.Evaluate('[QuafflinPage.startMs, posted]');
+  const [startMs, times] = await browser.Evaluate('[quafflinTest.figures.startMs, posted]');
   // A signal is the first sound after a silence of 30 s.
   const signals = [];
   let last = -Infinity;

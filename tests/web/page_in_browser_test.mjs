@@ -43,8 +43,8 @@ const kSteps = [
   { at: 8.8, shot: 'menu' },
   { at: 8.8, key: 'f11', check: 'document.fullscreenElement !== null', what: 'F11 turns full screen on' },
   { at: 8.9, key: 'altEnter', check: 'document.fullscreenElement === null', what: 'Alt+Enter turns it off' },
-  { at: 8.95, key: 'ctrlF8', check: 'QuafflinPage.muted === true', what: 'Ctrl+F8 mutes' },
-  { at: 9.0, key: 'ctrlF8', check: 'QuafflinPage.muted === false', what: 'Ctrl+F8 again unmutes' },
+  { at: 8.95, key: 'ctrlF8', check: 'quafflinTest.muted() === true', what: 'Ctrl+F8 mutes' },
+  { at: 9.0, key: 'ctrlF8', check: 'quafflinTest.muted() === false', what: 'Ctrl+F8 again unmutes' },
   // A wider window: the picture is drawn again at once, at 4:3 between black bars (1400x1050
   // is a whole 3 times the page's 350 lines, and its width shrinks a 3-times enlargement).
   { at: 9.0, resize: [1920, 1050] },
@@ -173,14 +173,14 @@ try {
   if (!/click or press a key to start/i.test(overlay)) Fail(`the start overlay says "${overlay}"`);
   await browser.Evaluate(kCompare);
 
-  await browser.Evaluate('QuafflinPage.soundRecord = []');
+  await browser.Evaluate('window.soundRecord = []; quafflinTest.recordSound((samples) => soundRecord.push(samples))');
   await browser.Press(Keys.space);  // starts the program; the program does not see it
   const started = Date.now();
-  const rate = await browser.Evaluate('QuafflinPage.soundRate()');
-  const soundState = await browser.Evaluate('QuafflinPage.soundState()');
-  for (let i = 0; i < 40 && !(await browser.Evaluate('QuafflinPage.firstFrameMs')); ++i) await sleep(25);
+  const rate = await browser.Evaluate('quafflinTest.sound().rate');
+  const soundState = await browser.Evaluate('quafflinTest.sound().state');
+  for (let i = 0; i < 40 && !(await browser.Evaluate('quafflinTest.figures.firstFrameMs')); ++i) await sleep(25);
   const [readyMs, startMs, firstFrameMs] =
-    await browser.Evaluate('[QuafflinPage.readyMs, QuafflinPage.startMs, QuafflinPage.firstFrameMs]');
+    await browser.Evaluate('[quafflinTest.figures.readyMs, quafflinTest.figures.startMs, quafflinTest.figures.firstFrameMs]');
   console.log(`load to ready: ${readyMs.toFixed(0)} ms; key to first frame: ${(firstFrameMs - startMs).toFixed(0)} ms;` +
               ` load to first frame without the wait for the key: ${(readyMs + firstFrameMs - startMs).toFixed(0)} ms`);
 
@@ -192,10 +192,10 @@ try {
     }
     if (step.cpu) {
       const before = BrowserCpuSeconds(browser.Pid());
-      const sleepsBefore = await browser.Evaluate('QuafflinPage.sleeps');
+      const sleepsBefore = await browser.Evaluate('quafflinTest.figures.sleeps');
       await sleep(kCpuSeconds * 1000);
       const share = (BrowserCpuSeconds(browser.Pid()) - before) / kCpuSeconds;
-      const sleeps = (await browser.Evaluate('QuafflinPage.sleeps')) - sleepsBefore;
+      const sleeps = (await browser.Evaluate('quafflinTest.figures.sleeps')) - sleepsBefore;
       console.log(`CPU ${step.cpu}: ${(share * 100).toFixed(1)} % of a core; the program slept ${sleeps} times in ${kCpuSeconds} s`);
       // A page that spun instead of waiting would use a whole core.
       if (share > 0.5) Fail(`the browser used ${(share * 100).toFixed(0)} % of a core ${step.cpu}`);
@@ -217,7 +217,7 @@ try {
   let status = null;
   for (let i = 0; i < 40 && status === null; ++i) {
     await sleep(50);
-    status = await browser.Evaluate('QuafflinPage.exitStatus');
+    status = await browser.Evaluate('quafflinTest.figures.exitStatus');
   }
   if (status !== 0) Fail(`the program ended with status ${status}`);
   const ended = await browser.Evaluate(`document.getElementById('overlay').hidden ? '' :
@@ -225,7 +225,7 @@ try {
   if (!/has ended/.test(ended)) Fail(`after the end the overlay says "${ended}"`);
 
   const played = await browser.Evaluate(`(() => {
-    const pieces = QuafflinPage.soundRecord;
+    const pieces = window.soundRecord;
     const all = new Float32Array(pieces.reduce((n, p) => n + p.length, 0));
     let at = 0;
     for (const p of pieces) { all.set(p, at); at += p.length; }

@@ -44,11 +44,9 @@ const kPad = `(() => {
 // Each new picture the page draws, and the moment the last key was let go.
 const kWatch = `(() => {
   window.Frames = [];
-  const present = QuafflinPage.present;
-  QuafflinPage.present = (...args) => {
+  quafflinTest.watch('present', (...args) => {
     if (args[1]) window.Frames.push(performance.now());
-    return present(...args);
-  };
+  });
   window.addEventListener('keyup', () => { window.ReleasedAt = performance.now(); }, { capture: true });
 })()`;
 
@@ -131,7 +129,7 @@ try {
   const before = await browser.Evaluate('TestPad.reads');
   await sleep(1000);
   const reads = (await browser.Evaluate('TestPad.reads')) - before;
-  const polling = await browser.Evaluate('QuafflinInput.Polling()');
+  const polling = await browser.Evaluate('quafflinTest.pads().polling');
   console.log(`pad reads in the second after it was unplugged: ${reads}`);
   if (reads !== 0 || polling) Fail(`the page still reads the gamepads with none connected (${reads} reads)`);
   // With no pad in use the page listens for one only in turns, a second at a time: a page
@@ -139,7 +137,7 @@ try {
   {
     let on = 0, samples = 0, turns = 0, last = null;
     for (const t0 = Date.now(); Date.now() - t0 < 10500; await sleep(100)) {
-      const listening = await browser.Evaluate('QuafflinInput.Listening()');
+      const listening = await browser.Evaluate('quafflinTest.pads().listening');
       ++samples;
       if (listening) ++on;
       if (listening && last === false) ++turns;

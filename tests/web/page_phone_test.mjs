@@ -111,7 +111,7 @@ const kCaptionBoxes = `
       return { name: e.id || e.tagName, x: b.left, y: b.top, width: b.width, height: b.height };
     });
     return { strip: strip.hidden ? null : { x: r.left, y: r.top, width: r.width, height: r.height }, lines, words,
-             note: QuafflinCaptions.note, overlay: document.getElementById('overlay').hidden ? '' : document.getElementById('overlay-text').textContent };
+             note: quafflinTest.captions().note, overlay: document.getElementById('overlay').hidden ? '' : document.getElementById('overlay-text').textContent };
   };`;
 
 function Overlap(a, b) {
@@ -181,7 +181,7 @@ async function CheckWords(browser, tells, prints, at, name) {
     return;
   }
   const want = await browser.Evaluate(`(() => {
-    const all = ${JSON.stringify(told.map((t) => t.json))}.map((j) => QuafflinCaptions.Words(JSON.parse(j))).filter((w) => w);
+    const all = ${JSON.stringify(told.map((t) => t.json))}.map((j) => quafflinTest.words(JSON.parse(j))).filter((w) => w);
     return { lines: all.map((w) => w.line).slice(-2), said: all.map((w) => w.line).join('. '), drink: all.some((w) => w.drink) };
   })()`);
   const caption = await browser.Evaluate('CaptionBoxes()');
@@ -263,20 +263,16 @@ const kWatchFrames = `(() => {
   window.Frames = [];
   window.Told = [];
   let drawing = false;
-  const present = QuafflinPage.present;
-  QuafflinPage.present = (...args) => {
+  quafflinTest.watch('present', (...args) => {
     if (args[1]) {
       window.Frames.push(performance.now());
       if (!drawing) queueMicrotask(() => { drawing = false; });
       drawing = true;
     }
-    return present(...args);
-  };
-  const tell = QuafflinPage.tell;
-  QuafflinPage.tell = (json, batch) => {
+  });
+  quafflinTest.watch('tell', (json) => {
     window.Told.push({ json, withPicture: drawing });
-    return tell(json, batch);
-  };
+  });
 })()`;
 
 // A turn or a drink comes with its message: the page hears of it as it draws the picture that
@@ -298,7 +294,7 @@ async function Phone(url) {
     await browser.BeforeEachPage('navigator.vibrate = (pattern) => { (window.Vibrated = window.Vibrated || []).push(pattern); return true; };');
     await browser.Emulate(kPhone);
     await browser.Navigate(`${url}/?seed=${kSeed}`);
-    await WaitFor(browser, 'typeof QuafflinPage === "object" && QuafflinPage.state === "ready"', 'the page becomes ready', 200);
+    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready', 200);
     await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes + kWatchFrames);
 
     // The start screen at many sizes.
@@ -307,7 +303,7 @@ async function Phone(url) {
       await sleep(200);
       const boxes = await browser.Evaluate('PageBoxes()');
       const caption = await browser.Evaluate('CaptionBoxes()');
-      const picture = await browser.Evaluate('QuafflinTouch.picture');
+      const picture = await browser.Evaluate('quafflinTest.touch().picture');
       const where = `${size.width}x${size.height}`;
       if (caption.overlay !== 'Tap to start') Fail(`${where}: the start screen says "${caption.overlay}"`);
       for (const word of caption.words) {
@@ -322,15 +318,15 @@ async function Phone(url) {
     await browser.Emulate(kPhone);
     await browser.Evaluate('localStorage.clear(); sessionStorage.clear()');
     await browser.Navigate(`${url}/?seed=${kSeed}`);
-    await WaitFor(browser, 'typeof QuafflinPage === "object" && QuafflinPage.state === "ready"', 'the page becomes ready', 200);
+    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready', 200);
     await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes + kWatchFrames);
     if (screenshots) await browser.Screenshot(path.join(screenshots, 'phone_start.png'));
 
     const overlay = await Spot(browser, 'overlay');
     await browser.Tap(overlay.x, overlay.y);
     const started = Date.now();
-    await WaitFor(browser, 'QuafflinPage.state === "running"', 'a tap starts the page');
-    await WaitFor(browser, 'QuafflinCaptions.note', 'the note on turning the phone shows in portrait');
+    await WaitFor(browser, 'quafflinTest.state() === "running"', 'a tap starts the page');
+    await WaitFor(browser, 'quafflinTest.captions().note', 'the note on turning the phone shows in portrait');
     const note = await browser.Evaluate('CaptionBoxes()');
     console.log(`in portrait at the start the strip says "${await browser.Evaluate('document.getElementById("caption").textContent')}"`);
     if (!note.strip) Fail('the note shows without a strip');
@@ -340,7 +336,7 @@ async function Phone(url) {
     await sleep(300);
     await browser.Emulate(kPhone);
     await sleep(300);
-    if (await browser.Evaluate('QuafflinCaptions.note')) Fail('the note on turning the phone shows again once it was turned');
+    if (await browser.Evaluate('quafflinTest.captions().note')) Fail('the note on turning the phone shows again once it was turned');
 
     const at = (seconds) => sleep(started + seconds * 1000 - Date.now());
     async function Do(step) {
@@ -360,7 +356,7 @@ async function Phone(url) {
     }
     // The held Down: the keys the program took while it was held, and when the marker last moved.
     const spot = await Spot(browser, 'ArrowDown');
-    const takenBefore = await browser.Evaluate('QuafflinPage.keysTaken()');
+    const takenBefore = await browser.Evaluate('quafflinTest.keysTaken()');
     await browser.Evaluate('window.Frames = []');
     await browser.Touch('touchStart', [spot]);
     const heldAt = Date.now();
@@ -368,7 +364,7 @@ async function Phone(url) {
     await browser.Touch('touchEnd', []);
     const releasedAt = await browser.Evaluate('performance.now()');
     await sleep(heldAt + 2000 - Date.now());
-    const held = (await browser.Evaluate('QuafflinPage.keysTaken()')) - takenBefore;
+    const held = (await browser.Evaluate('quafflinTest.keysTaken()')) - takenBefore;
     const frames = await browser.Evaluate('window.Frames');
     const last = frames.length ? frames[frames.length - 1] : 0;
     console.log(`Down held ${kHoldMs / 1000} s on the touch bar: ${held} Downs taken, the last picture ${((last - releasedAt) / 1000).toFixed(3)} s after the release`);
@@ -428,7 +424,7 @@ async function Phone(url) {
     await browser.Tap(...Object.values(await Spot(browser, 'Enter')));
     await sleep(1000);
     await browser.Tap(...Object.values(await Spot(browser, 'picture')));
-    await WaitFor(browser, 'QuafflinPage.state === "ended"', 'the tap at the closing screen ends the program');
+    await WaitFor(browser, 'quafflinTest.state() === "ended"', 'the tap at the closing screen ends the program');
     // The tap's click lands on the end screen a moment later: it must not start the page again.
     await sleep(1000);
     const ended = await browser.Evaluate('CaptionBoxes()').catch(() => ({ overlay: 'the page is gone' }));
@@ -439,7 +435,7 @@ async function Phone(url) {
     if (screenshots) await browser.Screenshot(path.join(screenshots, 'phone_ended.png'));
     const again = await Spot(browser, 'overlay');
     await browser.Tap(again.x, again.y);
-    await WaitFor(browser, 'typeof QuafflinPage === "object" && QuafflinPage.state === "ready"', 'a new tap starts the page again', 200);
+    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'a new tap starts the page again', 200);
     const reloads = (await Loads()) - loads;
     if (reloads !== 1) Fail(`a new tap on the end screen loaded the page ${reloads} times`);
   } catch (e) {
@@ -475,7 +471,7 @@ async function DrinkWordsOfEveryGame(browser) {
         m = /^(\d+\.\d+) tell (\{"kind":"drink".*\})$/.exec(line);
         if (m) told.push({ at: m[1], json: m[2] });
       }
-      const words = await browser.Evaluate(`${JSON.stringify(told.map((t) => t.json))}.map((j) => QuafflinCaptions.Words(JSON.parse(j), ${JSON.stringify(game)}).line)`);
+      const words = await browser.Evaluate(`${JSON.stringify(told.map((t) => t.json))}.map((j) => quafflinTest.words(JSON.parse(j), ${JSON.stringify(game)}).line)`);
       for (const [i, t] of told.entries()) {
         ++drinks;
         const there = printed.get(t.at) || [];
@@ -506,7 +502,7 @@ async function Desktop(url) {
     const { tells, prints } = SimRun(steps, 'desktop');
     await browser.Send('Accessibility.enable', {}, browser.session);
     await browser.Navigate(`${url}/?seed=${kSeed}`);
-    await WaitFor(browser, 'typeof QuafflinPage === "object" && QuafflinPage.state === "ready"', 'the page becomes ready', 200);
+    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready', 200);
     await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes + kWatchFrames);
     const overlay = await browser.Evaluate('CaptionBoxes()');
     if (overlay.overlay !== 'Click or press a key to start') Fail(`the desktop's start screen says "${overlay.overlay}"`);
@@ -523,7 +519,7 @@ async function Desktop(url) {
         await CheckLayout(browser, 'desktop_wide', { layout: 'window', touch: false, caption: true });
         await CheckMoments(browser, 'in the window');
         // No vibration in a window: the drink flashes the caption.
-        const { vibrations, flashes } = await browser.Evaluate('({ vibrations: QuafflinCaptions.vibrations, flashes: QuafflinCaptions.flashes })');
+        const { vibrations, flashes } = await browser.Evaluate('quafflinTest.captions()');
         if (vibrations || flashes !== 1) Fail(`in the window a drink made ${vibrations} vibrations and ${flashes} flashes`);
       }
       if (step.countdown) {

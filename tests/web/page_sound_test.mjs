@@ -56,33 +56,23 @@ function Fail(message) {
 // with its context frame, and the output's timestamps that place a context frame in real time.
 const kWatch = `(() => {
   window.watch = { presents: [], pieces: [], stamps: [], moments: [] };
-  const present = QuafflinPage.present;
-  QuafflinPage.present = (...args) => {
+  quafflinTest.watch('present', (...args) => {
     if (args[1]) watch.presents.push(performance.now());
-    return present(...args);
-  };
+  });
   // The real moment of each sound's start, from the clock's cycle as it was posted.
-  const schedule = QuafflinPage.speakerSchedule;
-  QuafflinPage.speakerSchedule = (now, since, hz, changes) => {
+  quafflinTest.watch('schedule', (now, since, hz, changes) => {
     const at = performance.now();
     for (let i = 0; i + 1 < changes.length; i += 2) {
       const moment = at + (changes[i] - now) * 1000 / 1193182;
       if (changes[i + 1] && !watch.moments.some((m) => Math.abs(m - moment) < 1)) watch.moments.push(moment);
     }
-    return schedule(now, since, hz, changes);
-  };
-  const record = QuafflinSound.onRecord;
-  QuafflinSound.onRecord = (samples, m) => {
+  });
+  quafflinTest.recordSound((samples, m) => {
     watch.pieces.push({ frame: m.frame, samples: Array.from(samples) });
-    if (record) record(samples, m);
-  };
-  QuafflinSound.SetRecording(true);
+  });
   setInterval(() => {
-    const c = QuafflinSound.context;
-    if (c && c.state === 'running') {
-      const t = c.getOutputTimestamp();
-      if (t.performanceTime > 0) watch.stamps.push([t.contextTime, t.performanceTime]);
-    }
+    const t = quafflinTest.outputTimestamp();
+    if (t && t.performanceTime > 0) watch.stamps.push([t.contextTime, t.performanceTime]);
   }, 20);
   return true;
 })()`;
@@ -91,7 +81,7 @@ const kWatch = `(() => {
 // output timestamp nearest it; onsets() gives every sound's.
 const kFirstLoudAfter = `(fromMs) => onsets().find((t) => t > fromMs) ?? NaN`;
 const kOnsets = `() => {
-  const rate = QuafflinSound.Rate();
+  const rate = quafflinTest.sound().rate;
   const heard = (frame) => {
     const t = frame / rate;
     let best = null;
@@ -143,11 +133,11 @@ try {
   await LoadPage(browser, `${url}/?seed=${kSeed}`);
   await browser.Press(Keys.space);
   const started = Date.now();
-  await WaitFor(browser, 'QuafflinSound.node !== null', 2000);
+  await WaitFor(browser, 'quafflinTest.sound().open', 2000);
   await browser.Evaluate(kWatch);
   await browser.Evaluate(`window.onsets = ${kOnsets}; window.firstLoudAfter = ${kFirstLoudAfter}`);
-  if (!(await browser.Evaluate('QuafflinWakeLock.Held()'))) {
-    Fail(`no wake lock while the program runs (${await browser.Evaluate('JSON.stringify(QuafflinWakeLock.errors)')})`);
+  if (!(await browser.Evaluate('quafflinTest.wakeLock().held'))) {
+    Fail(`no wake lock while the program runs (${await browser.Evaluate('JSON.stringify(quafflinTest.wakeLock().errors)')})`);
   }
   await sleep(started + 7800 - Date.now());
   // The title tune's notes after the first (which starts as it is queued).
@@ -173,14 +163,14 @@ try {
     await sleep(400);
   }
   await sleep(2000);
-  const rested = await browser.Evaluate('QuafflinSound.State()');
+  const rested = await browser.Evaluate('quafflinTest.sound().state');
   if (rested !== 'suspended') Fail(`the visible page's audio is "${rested}" after 2 s of silence, not at rest`);
   for (let i = 0; i < 3; ++i) {
     keys.push({ at: await browser.Evaluate('performance.now()'), after: 'rest' });
     await browser.Press(i % 2 ? Keys.up : Keys.down);
     await sleep(2000);
   }
-  const latency = await browser.Evaluate('[QuafflinSound.context.baseLatency, QuafflinSound.context.outputLatency]');
+  const latency = await browser.Evaluate('quafflinTest.soundLatency()');
   const ownMs = (latency[0] + latency[1]) * 1000;
   console.log(`the browser's audio latency: base ${(latency[0] * 1000).toFixed(1)} ms, output ${(latency[1] * 1000).toFixed(1)} ms`);
   const trails = { awake: [], rest: [] };
@@ -203,19 +193,19 @@ try {
 
   // Hidden, the audio runs on (silent) for the program's clock, and the lock is let go; shown
   // again, the lock is taken again and the audio goes back to rest.
-  const taken = await browser.Evaluate('QuafflinWakeLock.taken');
+  const taken = await browser.Evaluate('quafflinTest.wakeLock().taken');
   await browser.Hide();
   await sleep(2000);
-  const hidden = await browser.Evaluate('[document.visibilityState, QuafflinSound.State()]');
+  const hidden = await browser.Evaluate('[document.visibilityState, quafflinTest.sound().state]');
   if (hidden.join() !== 'hidden,running') Fail(`hidden for 2 s the page is ${hidden[0]} and its audio ${hidden[1]}`);
   await browser.Show();
-  if (!(await WaitFor(browser, `QuafflinWakeLock.Held() && QuafflinWakeLock.taken > ${taken}`, 2000))) {
+  if (!(await WaitFor(browser, `quafflinTest.wakeLock().held && quafflinTest.wakeLock().taken > ${taken}`, 2000))) {
     Fail('the wake lock was not taken again when the page was shown again');
   } else {
     console.log(`wake lock held while the program runs, taken again after the page was shown again (${taken + 1} times in all)`);
   }
-  if (!(await WaitFor(browser, `QuafflinSound.State() === 'suspended'`, 3000))) {
-    Fail(`shown again and silent, the audio is "${await browser.Evaluate('QuafflinSound.State()')}", not at rest`);
+  if (!(await WaitFor(browser, `quafflinTest.sound().state === 'suspended'`, 3000))) {
+    Fail(`shown again and silent, the audio is "${await browser.Evaluate('quafflinTest.sound().state')}", not at rest`);
   }
 } catch (e) {
   Fail(e.message);
@@ -236,16 +226,16 @@ try {
     for (const key of [Keys.space, Keys.up, Keys.enter]) await exiting.Press(key);
     // The typed-ahead keys reach the closing screen at about 6.6 s, with a beep of 0.17 s;
     // the key that ends the program comes 0 to 190 ms after.
-    await WaitFor(exiting, 'performance.now() - QuafflinPage.startMs > 6600', 10000);
+    await WaitFor(exiting, 'performance.now() - quafflinTest.figures.startMs > 6600', 10000);
     await sleep((load * 10) % 200);
     let status = null;
     for (let i = 0; i < 40 && status === null; ++i) {
       await exiting.Press(Keys.space);
       await sleep(100);
-      status = await exiting.Evaluate('QuafflinPage.exitStatus');
+      status = await exiting.Evaluate('quafflinTest.figures.exitStatus');
     }
     await sleep(300);  // any late callback of the closed sound would run by now
-    const errors = await exiting.Evaluate('QuafflinSound.errors.length');
+    const errors = await exiting.Evaluate('quafflinTest.sound().errors.length');
     if (status !== 0) Fail(`load ${load + 1}: the program ended with status ${status}`);
     else if (exceptions.length > before || errors) Fail(`load ${load + 1}: ${exceptions.slice(before).join('; ')}`);
     else ++clean;

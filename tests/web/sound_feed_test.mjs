@@ -1,4 +1,4 @@
-// The page's sound without a browser: web/speaker_synth.js and web/sound.js in Node.js, with an
+// The page's sound without a browser: web/sound.js and what it renders with in Node.js, with an
 // audio output of its own that plays the buffers handed to it quantum by quantum, in bursts
 // as a real output renders, and runs the page's timers and the buffers' ends in its time.
 // Whatever the program says and whenever it says it, the output must play exactly what the
@@ -17,7 +17,7 @@
 //   node sound_feed_test.mjs WEB_DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import vm from 'node:vm';
+import { pathToFileURL } from 'node:url';
 
 const webDir = process.argv[2];
 if (!webDir) {
@@ -138,20 +138,23 @@ class FakeOutput {
   }
 }
 
-function Load(output) {
-  const sandbox = {
+// A sound of its own for each run, on the run's output and timers: the browser's globals the
+// module uses are set in Node's place before it is loaded afresh.
+let loads = 0;
+async function Load(output) {
+  const browser = {
     window: { AudioContext: output.Context() },
     document: { visibilityState: 'visible', baseURI: 'http://localhost/', addEventListener() {} },
     setTimeout: (f, ms) => output.SetTimeout(f, ms),
     clearTimeout: (id) => output.ClearTimeout(id),
     performance: { now: () => output.Now() },
-    Math, Float32Array, Object, Promise, console, URL,
   };
-  vm.createContext(sandbox);
-  for (const file of ['speaker_synth.js', 'sound.js']) {
-    vm.runInContext(fs.readFileSync(path.join(webDir, file), 'utf8'), sandbox, { filename: file });
+  for (const [name, value] of Object.entries(browser)) {
+    Object.defineProperty(globalThis, name, { value, writable: true, configurable: true });
   }
-  return vm.runInContext('QuafflinSound', sandbox);
+  const url = pathToFileURL(path.join(webDir, 'sound.js'));
+  url.search = `?run=${++loads}`;
+  return (await import(url.href)).sound;
 }
 
 // The clock's cycle at an output frame: the clock and the output keep the same time here.
@@ -161,10 +164,10 @@ const CycleAt = (frame) => Math.round(kCycleBase + frame * kTimerHz / kRate);
 // Runs `script` ({ at: output frame, post: (sound, cycleNow) => ... }) against the output for
 // `frames`, recording unless told otherwise; returns the output and what the sound recorded,
 // frame by frame.
-function Run(script, frames, { holdTimers = false, recording = true } = {}) {
+async function Run(script, frames, { holdTimers = false, recording = true } = {}) {
   const output = new FakeOutput();
   output.holdTimers = holdTimers;
-  const sound = Load(output);
+  const sound = await Load(output);
   const recorded = [];
   sound.onRecord = (samples, m) => recorded.push({ frame: m.frame, samples: Float32Array.from(samples) });
   sound.SetRecording(recording);
@@ -213,7 +216,7 @@ function Sounds(samples) {
 
 // What the output played equals what the sound recorded; and played again without recording,
 // where the sound renders no silence and passes it instead, it plays the same to the frame.
-function CheckPlayedAsRecorded(name, run, script, frames, options = {}) {
+async function CheckPlayedAsRecorded(name, run, script, frames, options = {}) {
   const played = run.output.Played(0, run.end);
   let first = -1;
   for (let i = 0; i < run.end; ++i) {
@@ -222,7 +225,7 @@ function CheckPlayedAsRecorded(name, run, script, frames, options = {}) {
   if (run.end === 0) Fail(`${name}: nothing was recorded`);
   else if (first >= 0) Fail(`${name}: the output played ${played[first]} at frame ${first}, the sound recorded ${run.heard[first]}`);
   const ranAt = script.map((step) => step.ranAt);
-  const unrecorded = Run(script, frames, { ...options, recording: false });
+  const unrecorded = await Run(script, frames, { ...options, recording: false });
   const a = run.output.Played(0, frames), b = unrecorded.output.Played(0, frames);
   const differ = a.findIndex((v, i) => v !== b[i]);
   if (differ >= 0) Fail(`${name}: unrecorded, the output played ${b[differ]} at frame ${differ}, not ${a[differ]} as when recording`);
@@ -260,8 +263,8 @@ for (let ms = 100; ms < 900; ms += 55) {
 }
 
 {
-  const run = Run(tuneScript, Ms(3000));
-  CheckPlayedAsRecorded('a tune posted again at every tick', run, tuneScript, Ms(3000));
+  const run = await Run(tuneScript, Ms(3000));
+  await CheckPlayedAsRecorded('a tune posted again at every tick', run, tuneScript, Ms(3000));
   const sounds = Sounds(run.heard);
   const wanted = kNotes.map(([on, off]) => [Ms(on) + kLagFrames, Ms(off) + kLagFrames]);
   // Each note's edges are band-limited steps: heard from about half the kernel after its
@@ -277,9 +280,9 @@ for (let ms = 100; ms < 900; ms += 55) {
   // A key's beep of 80 ms, posted as it starts (nobody could announce it), after a while of
   // silence; the output heard of it first at the present frame.
   const key = { at: Ms(500), post: (sound, now) => sound.Schedule(now, now, 1000, [now + 80 * kCyclesPerMs, 0]) };
-  const run = Run([key], Ms(2000));
+  const run = await Run([key], Ms(2000));
   const at = key.ranAt;
-  CheckPlayedAsRecorded('a key\'s beep', run, [key], Ms(2000));
+  await CheckPlayedAsRecorded('a key\'s beep', run, [key], Ms(2000));
   const sounds = Sounds(run.heard);
   if (sounds.length !== 1 || sounds[0][0] < at || sounds[0][0] > at + kQuantum + 64 || Math.abs(sounds[0][1] - sounds[0][0] - Ms(80)) > kRing) {
     Fail(`the beep posted at frame ${at} was heard at ${JSON.stringify(sounds)}, not at once and 80 ms long`);
@@ -294,10 +297,10 @@ for (let ms = 100; ms < 900; ms += 55) {
     { at: Ms(200), post: (sound) => sound.SetMuted(false) },
     { at: Ms(250), post: (sound, now) => sound.Schedule(now, now, 0, []) },
   ];
-  const run = Run(script, Ms(1500));
+  const run = await Run(script, Ms(1500));
   const cut = script[3].ranAt;
   const unmuted = script[2].ranAt;
-  CheckPlayedAsRecorded('a note cut short, muted on the way', run, script, Ms(1500));
+  await CheckPlayedAsRecorded('a note cut short, muted on the way', run, script, Ms(1500));
   const sounds = Sounds(run.heard);
   const last = sounds.length > 0 ? sounds[sounds.length - 1][1] : 0;
   if (sounds.length === 0 || last < cut || last > cut + kQuantum + 64) {
@@ -310,8 +313,8 @@ for (let ms = 100; ms < 900; ms += 55) {
 {
   // The page's timers held back: the ends of the buffers alone bring its thread back.
   const script = [{ at: Ms(100), post: (sound, now) => sound.Schedule(now, now, 700, [now + 1500 * kCyclesPerMs, 0]) }];
-  const run = Run(script, Ms(2500), { holdTimers: true });
-  CheckPlayedAsRecorded('a long note with the page\'s timers held back', run, script, Ms(2500), { holdTimers: true });
+  const run = await Run(script, Ms(2500), { holdTimers: true });
+  await CheckPlayedAsRecorded('a long note with the page\'s timers held back', run, script, Ms(2500), { holdTimers: true });
   const sounds = Sounds(run.output.Played(0, Ms(2500)));
   if (sounds.length !== 1 || Math.abs(sounds[0][1] - sounds[0][0] - Ms(1500)) > kRing) {
     Fail(`with its timers held back the page played ${JSON.stringify(sounds)}, not one note of 1.5 s`);
@@ -325,8 +328,8 @@ for (let ms = 100; ms < 900; ms += 55) {
     { at: Ms(100), post: (sound, now) => sound.Schedule(now, now, 0, [now + 150 * kCyclesPerMs, 600, now + 250 * kCyclesPerMs, 0]) },
     { at: Ms(150), post: (sound, now) => sound.Schedule(now, now, 0, []) },
   ];
-  const run = Run(script, Ms(1000));
-  CheckPlayedAsRecorded('a note taken back before it starts', run, script, Ms(1000));
+  const run = await Run(script, Ms(1000));
+  await CheckPlayedAsRecorded('a note taken back before it starts', run, script, Ms(1000));
   if (run.output.Played(0, Ms(1000)).some((v) => v !== 0)) Fail('the note taken back was heard');
 }
 
@@ -335,9 +338,9 @@ for (let ms = 100; ms < 900; ms += 55) {
   // fade has gone through the silence between, rendered or passed, and that beep is silent.
   const beep = (ms) => ({ at: Ms(ms), post: (sound, now) => sound.Schedule(now, now, 1000, [now + 30 * kCyclesPerMs, 0]) });
   const script = [beep(100), { at: Ms(400), post: (sound) => sound.SetMuted(true) }, beep(410)];
-  const run = Run(script, Ms(1000));
+  const run = await Run(script, Ms(1000));
   if (script[2].ranAt <= script[1].ranAt) Fail('the second beep was posted with the mute, not after it');
-  CheckPlayedAsRecorded('a beep just after the mute, in silence', run, script, Ms(1000));
+  await CheckPlayedAsRecorded('a beep just after the mute, in silence', run, script, Ms(1000));
   if (run.heard.subarray(script[2].ranAt, script[2].ranAt + Ms(60)).some((v) => v !== 0)) Fail('the beep after the mute was heard');
 }
 

@@ -136,7 +136,7 @@ async function WaitFor(browser, expression, what, tries = 100) {
 
 async function LoadPage(browser, url) {
   await browser.Navigate(`${url}/?seed=${kSeed}`);
-  await WaitFor(browser, 'typeof QuafflinPage === "object" && QuafflinPage.state === "ready"', 'the page becomes ready', 200);
+  await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready', 200);
   await browser.Evaluate(kCompareAtAnySize + kPageBoxes);
 }
 
@@ -175,8 +175,8 @@ async function TouchPlay(url) {
     const overlay = await Spot(browser, 'overlay');
     await browser.Tap(overlay.x, overlay.y);
     const started = Date.now();
-    await WaitFor(browser, 'QuafflinPage.state === "running"', 'a tap starts the page');
-    await WaitFor(browser, 'QuafflinTouch.layout === "portrait"', 'the touch keys show on a phone');
+    await WaitFor(browser, 'quafflinTest.state() === "running"', 'a tap starts the page');
+    await WaitFor(browser, 'quafflinTest.touch().layout === "portrait"', 'the touch keys show on a phone');
     const taps = [];
     for (const step of kSteps) {
       await sleep(started + step.at * 1000 - Date.now());
@@ -213,7 +213,7 @@ async function TouchPlay(url) {
         if (after.scale !== 1 || after.scrollX || after.scrollY) Fail(`a swipe moved the page: ${JSON.stringify(after)}`);
       }
     }
-    const pressed = await browser.Evaluate('QuafflinTouch.pressed');
+    const pressed = await browser.Evaluate('quafflinTest.figures.pressed');
     if (JSON.stringify(pressed) !== JSON.stringify(taps)) {
       Fail(`the program got the keys ${JSON.stringify(pressed)}, the taps were ${JSON.stringify(taps)}`);
     }
