@@ -17,7 +17,6 @@ function rowsOf(module, spans, spanCount) {
 // `spanCount` pairs (first row, count) to put in place; `whole` clears the canvas first.
 export function Present(screen, context, module, rgba, pageWidth, pageHeight, x, y, destWidth, destHeight,
                         whole, spans, spanCount) {
-  // Counted for scripts/web-frame-cost.
   ++figures.presents;
   figures.rowsPut += rgba ? rowsOf(module, spans, spanCount) : 0;
   if (whole) {
