@@ -5,22 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
-#include <deque>
-#include <mutex>
-#include <map>
 #include <memory>
 #include <string>
 
-#include "machine/gamepad_keys.h"
-#include "machine/key_codes.h"
 #include "machine/key_input.h"
 #include "machine/machine_clock.h"
 #include "machine/window/sdl_gamepad.h"
 #include "machine/window/sdl_keys.h"
+#include "machine/window/sdl_outside_keys.h"
 #include "machine/window/sdl_present.h"
 #include "machine/window/sdl_sound.h"
+#include "machine/window/sdl_video_driver.h"
 #include "machine/window/x11_full_screen.h"
 #include "machine/window/x11_window_gone.h"
 
@@ -48,37 +44,6 @@ uint64_t LocalCyclesSinceMidnight() {
   return second_of_day * kTimerHz + us * kTimerHz / 1000000;
 }
 
-// A Wayland connection needs a socket it can find; trying without one only makes the
-// client library complain on standard error.
-bool WaylandReachable() {
-  const char* display = std::getenv("WAYLAND_DISPLAY");
-  return std::getenv("WAYLAND_SOCKET") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr ||
-         (display != nullptr && display[0] == '/');
-}
-
-// Starts SDL's video on a real display. Left to itself SDL falls back to drivers that show
-// nothing (an invisible window would leave the program waiting for keys no one can press),
-// so those are used only when asked for by name in SDL_VIDEODRIVER.
-bool InitVideo(std::string* why) {
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (asked != nullptr && asked[0] != '\0') {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
-    *why = SDL_GetError();
-    return false;
-  }
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-    const std::string name = SDL_GetVideoDriver(i);
-    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
-    if (name == "wayland" && !WaylandReachable()) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
-    if (!why->empty()) *why += "; ";
-    *why += SDL_GetError();
-  }
-  if (why->empty()) *why = "no video driver to try";
-  return false;
-}
-
 // A closed terminal (SIGHUP) ends the program as SIGTERM does: SDL turns that into a close.
 // A hang-up already ignored (nohup) stays ignored.
 void OnHangUp(int) { std::raise(SIGTERM); }
@@ -104,23 +69,8 @@ struct SdlMachine::Impl {
   KeyInput keys;  // the keyboard's, the gamepads' and the remote's phones'
   SdlKeyboard keyboard{keys};
   SdlGamepads gamepads{keys};
-  // Keys from other threads, until the program's thread takes them in; the event wakes it.
-  // Held arrows from outside are a pad each, whose held directions repeat.
-  struct OutsideKey {
-    std::string text;
-    bool hold = false;  // a hold's change rather than a press
-    bool held = false;
-    uint64_t holder = 0;
-  };
-  std::mutex outside_mutex;
-  std::deque<OutsideKey> outside_keys;
-  GamepadKeys outside_pads{keys};
-  std::map<uint64_t, uint32_t> outside_held;  // holder -> PadButton bits
-  uint64_t next_outside_repeat = UINT64_MAX;
+  SdlOutsideKeys outside{keys, clock};  // keys from other threads
   std::function<void(const Announcement&)> announcement_listener;
-  uint32_t outside_event = static_cast<uint32_t>(-1);
-  bool card_changed = false;  // under outside_mutex, as is card_show
-  bool card_show = false;
   bool has_overlay = false;
   bool quit = false;
   uint64_t last_pump_cycles = 0;
@@ -154,15 +104,6 @@ struct SdlMachine::Impl {
   }
 
   uint64_t Now() const { return clock.Now(); }
-
-  // The pad's direction an arrow's key text is, or 0.
-  static uint32_t ArrowButton(const std::string& text) {
-    if (text == ScanKeyText(kScanUp)) return kPadUp;
-    if (text == ScanKeyText(kScanDown)) return kPadDown;
-    if (text == ScanKeyText(kScanLeft)) return kPadLeft;
-    if (text == ScanKeyText(kScanRight)) return kPadRight;
-    return 0;
-  }
 
   void ToggleFullScreen() {
     full_screen.Toggle(screen.Window());
@@ -215,40 +156,16 @@ struct SdlMachine::Impl {
   }
 
   void TakeOutsideKeys() {
-    bool changed = false, show = false;
-    {
-      std::lock_guard<std::mutex> lock(outside_mutex);
-      for (OutsideKey& k : outside_keys) {
-        if (!k.hold) {
-          keys.Press(std::move(k.text));  // each a press of its own
-          continue;
-        }
-        const uint32_t bit = ArrowButton(k.text);
-        uint32_t& held = outside_held[k.holder];
-        held = k.held ? (held | bit) : (held & ~bit);
-        // Pad numbers of their own, apart from the window's gamepads' (which have their own
-        // GamepadKeys) and small enough for its sources.
-        const int pad = (1 << 16) + static_cast<int>(k.holder % 4096);
-        outside_pads.Update(pad, PadState{held, 0, 0}, Now());
-        if (held == 0) {
-          outside_pads.Remove(pad);
-          outside_held.erase(k.holder);
-        }
-      }
-      outside_keys.clear();
-      next_outside_repeat = outside_pads.RepeatDue(Now());
-      std::swap(changed, card_changed);
-      std::swap(show, card_show);
-    }
+    const SdlOutsideKeys::CardNews card = outside.TakeIn();
     // Outside the lock: the card asks its source what it says now.
-    if (changed) screen.OverlayChanged();
-    if (show) screen.ShowOverlay();
+    if (card.changed) screen.OverlayChanged();
+    if (card.show) screen.ShowOverlay();
   }
 
   // Returns true when the event is one the program's wait should end for: a key taken, or
   // the window closed.
   bool Handle(const SDL_Event& e) {
-    if (e.type == outside_event) TakeOutsideKeys();
+    if (outside.IsWakeUp(e)) TakeOutsideKeys();
     switch (e.type) {
       case SDL_QUIT:
         quit = true;
@@ -296,7 +213,7 @@ struct SdlMachine::Impl {
     // After the events, so that a controller just plugged in is open when it is read.
     if (gamepads.ReadIfDue(last_pump_cycles)) news = TakeEvents() || news;
     gamepads.Repeat(Now());
-    next_outside_repeat = outside_pads.RepeatDue(Now());
+    outside.Repeat();
     return news || keys.HasKey();
   }
 
@@ -327,7 +244,7 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
 #endif
   std::string why;
   CatchX11Errors();
-  if (!InitVideo(&why)) {
+  if (!StartSdlVideo(&why)) {
     *error = "no display: cannot open a window (set DISPLAY or run under a desktop): " + why;
     SDL_Quit();
     return nullptr;
@@ -336,7 +253,7 @@ std::unique_ptr<SdlMachine> SdlMachine::Open(std::string* error, const SdlSettin
   std::unique_ptr<SdlMachine> machine(new SdlMachine());
   Impl& m = *machine->impl_;
   if (!m.screen.Open(kTitle, error)) return nullptr;
-  m.outside_event = SDL_RegisterEvents(1);
+  m.outside.Start();
   WatchX11Window(m.screen.Window());
   SDL_StartTextInput();
   m.gamepads.Start();
@@ -384,7 +301,7 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
   while (!news && !keys.HasKey() && now < until) {
     screen.PresentIfDue();
     if (!key_wait_told) key_wait_told = screen.LogKeyWait(keys_taken);
-    if (now >= std::min(gamepads.NextLook(), next_outside_repeat)) {
+    if (now >= std::min(gamepads.NextLook(), outside.NextRepeat())) {
       // The gamepads are read, or a held direction repeats.
       news = Pump();
       ThrowIfQuit();
@@ -392,7 +309,7 @@ void SdlMachine::Impl::Wait(uint64_t wake_cycles, bool to_tick) {
       continue;
     }
     const uint64_t deadline =
-        std::min({screen.Deadline(until), sound.Tend(), gamepads.NextLook(), next_outside_repeat});
+        std::min({screen.Deadline(until), sound.Tend(), gamepads.NextLook(), outside.NextRepeat()});
     if (deadline > now) {
       // Whole milliseconds, rounded up, so the wait does not end just short of its moment.
       const uint64_t ms = ((deadline - now) * 1000 + kTimerHz - 1) / kTimerHz;
@@ -424,41 +341,13 @@ void SdlMachine::SetLastWords(std::function<void()> last_words) {
 }
 
 void SdlMachine::PressKeyFromOutside(std::string key_text) {
-  Impl& m = *impl_;
-  {
-    std::lock_guard<std::mutex> lock(m.outside_mutex);
-    m.outside_keys.push_back({std::move(key_text)});
-  }
-  SDL_Event e{};
-  e.type = m.outside_event;
-  SDL_PushEvent(&e);  // safe from any thread; a full queue still leaves the key waiting
+  impl_->outside.Press(std::move(key_text));
 }
 
-void SdlMachine::OverlayChanged(bool show) {
-  Impl& m = *impl_;
-  {
-    std::lock_guard<std::mutex> lock(m.outside_mutex);
-    m.card_changed = true;
-    m.card_show = m.card_show || show;
-  }
-  SDL_Event e{};
-  e.type = m.outside_event;
-  SDL_PushEvent(&e);
-}
+void SdlMachine::OverlayChanged(bool show) { impl_->outside.CardChanged(show); }
 
 void SdlMachine::HoldKeyFromOutside(uint64_t holder, std::string key_text, bool held) {
-  Impl& m = *impl_;
-  if (Impl::ArrowButton(key_text) == 0) {
-    if (held) PressKeyFromOutside(std::move(key_text));
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(m.outside_mutex);
-    m.outside_keys.push_back({std::move(key_text), true, held, holder});
-  }
-  SDL_Event e{};
-  e.type = m.outside_event;
-  SDL_PushEvent(&e);
+  impl_->outside.Hold(holder, std::move(key_text), held);
 }
 
 void SdlMachine::Announce(const Announcement& announcement) {
