@@ -11,16 +11,18 @@ function(embed name var)
 endfunction()
 embed(remote.html Html)
 embed(remote.js Script)
+embed(remote_alerts.js Alerts)
 embed(remote.css Style)
 file(WRITE "${OUT}.tmp" "// Generated from remote/page at build time.
 #include \"remote/remote_page.h\"
 
 namespace quafflin {
 namespace {
-${Html}${Script}${Style}
+${Html}${Script}${Alerts}${Style}
 const RemoteFile kFiles[] = {
     {\"/\", \"text/html; charset=utf-8\", kHtml, ${Html_size}},
     {\"/remote.js\", \"text/javascript; charset=utf-8\", kScript, ${Script_size}},
+    {\"/remote_alerts.js\", \"text/javascript; charset=utf-8\", kAlerts, ${Alerts_size}},
     {\"/remote.css\", \"text/css; charset=utf-8\", kStyle, ${Style_size}},
 };
 }  // namespace

@@ -7,7 +7,7 @@
 namespace quafflin {
 
 struct RemoteFile {
-  const char* path;  // "/", "/remote.js", "/remote.css"
+  const char* path;  // "/", "/remote.js", "/remote_alerts.js", "/remote.css"
   const char* type;  // its Content-Type
   const unsigned char* data;
   size_t size;

@@ -6,7 +6,7 @@
 //
 // What the game tells comes as "tell {...}" (the announcement's JSON object), the drinks
 // counted as "tally {...}", and the party's "recap {...}" when the program ends. The phone
-// shows its own player's part large and alerts it (vibration, a sound, a flash); a phone
+// shows its own player's part large and alerts it (remote_alerts.js); a phone
 // without a number shows everyone's, without alerts.
 'use strict';
 (() => {
@@ -49,37 +49,6 @@
   function Send(text) {
     if (socket && socket.readyState === WebSocket.OPEN) { socket.send(text); return true; }
     return false;
-  }
-
-  // --- alerts ---------------------------------------------------------------------------
-  // The sound needs a tap first (the browsers' rule): the first touch of the page opens it.
-  let audio = null;
-  function OpenAudio() {
-    if (audio) { if (audio.state === 'suspended') audio.resume(); return; }
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (Context) audio = new Context();
-  }
-  function Beep() {
-    if (!audio || audio.state !== 'running') return;
-    const t = audio.currentTime;
-    const tone = audio.createOscillator();
-    const level = audio.createGain();
-    tone.type = 'square';
-    tone.frequency.setValueAtTime(880, t);
-    tone.frequency.setValueAtTime(1320, t + 0.12);
-    level.gain.setValueAtTime(0.15, t);
-    level.gain.exponentialRampToValueAtTime(0.001, t + 0.3);
-    tone.connect(level).connect(audio.destination);
-    tone.start(t);
-    tone.stop(t + 0.3);
-  }
-  function Alert() {
-    if (navigator.vibrate) navigator.vibrate([200, 100, 200]);
-    Beep();
-    // A flash for the phones that do not vibrate.
-    document.body.classList.remove('flash');
-    void document.body.offsetWidth;
-    document.body.classList.add('flash');
   }
 
   // --- the game's messages ----------------------------------------------------------------
@@ -146,17 +115,17 @@
         $('horses').hidden = true;
         break;
       case 'turn':
-        if (mine(a.player)) { Show('YOUR TURN', '', true); Alert(); } else { Show(Who(a.player) + "'S TURN", ''); }
+        if (mine(a.player)) { Show('YOUR TURN', '', true); Phone.Alert(); } else { Show(Who(a.player) + "'S TURN", ''); }
         Countdown(0);
         break;
       case 'guess':
         Countdown(0);
         if (mine(a.guesser)) {
           Show(a.try === 2 ? 'YOUR GUESS, SECOND TRY' : 'YOUR GUESS', Who(a.dealer) + ' DEALS', true);
-          Alert();
+          Phone.Alert();
         } else if (mine(a.dealer)) {
           Show('YOU DEAL', Who(a.guesser) + (a.try === 2 ? ' GUESSES AGAIN' : ' GUESSES'), true);
-          if (a.try !== 2) Alert();
+          if (a.try !== 2) Phone.Alert();
         } else {
           Show(Who(a.guesser) + (a.try === 2 ? ' GUESSES AGAIN' : ' GUESSES'), Who(a.dealer) + ' DEALS');
         }
@@ -182,7 +151,7 @@
         const turn = $('now').textContent === 'YOUR TURN' ? 'YOUR TURN' : '';
         Show(big, a.everybody && list.length ? Players(list) : turn, forMe);
         if (s) Countdown(s, (left) => left + ' s LEFT', 'DONE');
-        if (forMe && !turnJustAlerted) Alert();
+        if (forMe && !turnJustAlerted) Phone.Alert();
         break;
       }
       case 'minute':
@@ -203,7 +172,7 @@
       case 'home':
         horsesHome.push({ horse: a.horse, place: a.place });
         ShowHorses();
-        if (horsePick === a.horse) Alert();
+        if (horsePick === a.horse) Phone.Alert();
         break;
     }
   }
@@ -270,65 +239,9 @@
     ShowJoin('Too many wrong codes: wait ' + left + ' s');
   }
 
-  // --- staying awake ----------------------------------------------------------------------
-  // Screen Wake Lock where the page is a secure context; otherwise (plain http on the LAN) a
-  // muted, looping, inline video, which the browsers let a tap start.
-  let wakeLock = null;
-  function Awake(how) { document.body.dataset.awake = how; }
-  async function KeepAwake() {
-    if (document.visibilityState !== 'visible') return;
-    if (wakeLock && !wakeLock.released) return;
-    if ('wakeLock' in navigator && window.isSecureContext) {
-      try {
-        wakeLock = await navigator.wakeLock.request('screen');
-        Awake('wake-lock');
-        wakeLock.addEventListener('release', () => { if (document.body.dataset.awake === 'wake-lock') Awake('none'); });
-        return;
-      } catch (e) {
-        // Refused (no permission, low battery): the video below.
-      }
-    }
-    StartVideo();
-  }
-  let videoMade = false;
-  function StartVideo() {
-    const video = $('awake-video');
-    if (!videoMade) {
-      videoMade = true;
-      const canvas = document.createElement('canvas');
-      canvas.width = canvas.height = 16;
-      const paint = canvas.getContext('2d');
-      let shade = 0;
-      setInterval(() => { shade ^= 1; paint.fillStyle = shade ? '#010101' : '#000'; paint.fillRect(0, 0, 16, 16); }, 500);
-      if (!canvas.captureStream) { Awake('none'); return; }
-      const stream = canvas.captureStream(2);
-      video.srcObject = stream;
-      // A clip of its own to loop, where the browser can record one.
-      if (window.MediaRecorder) {
-        try {
-          const recorder = new MediaRecorder(stream);
-          const parts = [];
-          recorder.ondataavailable = (e) => parts.push(e.data);
-          recorder.onstop = () => {
-            const clip = new Blob(parts, { type: recorder.mimeType || 'video/webm' });
-            if (clip.size === 0) return;
-            video.srcObject = null;
-            video.src = URL.createObjectURL(clip);
-            video.play().catch(() => {});
-          };
-          recorder.start();
-          setTimeout(() => recorder.stop(), 1000);
-        } catch (e) {
-          // The stream itself plays on.
-        }
-      }
-    }
-    video.muted = true;
-    video.play().then(() => Awake('video'), () => Awake('video-waits-for-a-tap'));
-  }
   document.addEventListener('pointerdown', () => {
-    OpenAudio();
-    if (joined && document.body.dataset.awake !== 'wake-lock' && document.body.dataset.awake !== 'video') KeepAwake();
+    Phone.OpenAudio();
+    if (joined) Phone.KeepAwakeAfterTap();
   }, true);
 
   // --- the connection ---------------------------------------------------------------------
@@ -354,7 +267,7 @@
         ShowRemote();
         if (player && Number(extra) !== player) Send('player ' + player);
         if (player && name) Send('name ' + name);
-        KeepAwake();
+        Phone.KeepAwake();
       } else if (word === 'expired') {
         localStorage.removeItem(kTokenKey);
         Status('connected');
@@ -472,12 +385,11 @@
   // went when the page was hidden: take it again.
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState !== 'visible') { ReleaseAll(); return; }
-    if (joined) KeepAwake();
+    if (joined) Phone.KeepAwake();
     if (!socket || socket.readyState > WebSocket.OPEN) {
       retryMs = 250;
       if (!socket) Connect();
     }
   });
-  Awake('none');
   Connect();
 })();
