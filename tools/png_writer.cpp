@@ -31,6 +31,13 @@ std::string CannotWrite(const std::string& path, int error_number) {
   return "cannot write " + ShownWord(path) + ": " + std::strerror(error_number);
 }
 
+// The file open for writing, or null with the reason.
+FILE* OpenOutput(OutputFile& file, const std::string& path, std::string* error) {
+  FILE* out = file.Open(error) ? file.Stream() : nullptr;
+  if (!out) *error = CannotWrite(path, errno);
+  return out;
+}
+
 // Gives the file its name when everything was written; otherwise removes it. False with the
 // reason when any write of the file failed (the close is checked too: a full disk may show only
 // there).
@@ -52,11 +59,8 @@ bool Finish(OutputFile& out, bool written, const std::string& path, std::string*
 bool WritePgm(const std::string& path, const ShownPicture& picture, std::string* error) {
   Frame f = FrameOf(picture);
   OutputFile file(path);
-  FILE* out = file.Open(error) ? file.Stream() : nullptr;
-  if (!out) {
-    *error = CannotWrite(path, errno);
-    return false;
-  }
+  FILE* out = OpenOutput(file, path, error);
+  if (!out) return false;
   const size_t n = static_cast<size_t>(f.width) * f.height;
   errno = 0;
   const bool written = std::fprintf(out, "P5\n%d %d\n15\n", f.width, f.height) > 0 &&
@@ -67,11 +71,8 @@ bool WritePgm(const std::string& path, const ShownPicture& picture, std::string*
 bool WritePng(const std::string& path, const ShownPicture& picture, std::string* error) {
   Frame f = FrameOf(picture);
   OutputFile file(path);
-  FILE* out = file.Open(error) ? file.Stream() : nullptr;
-  if (!out) {
-    *error = CannotWrite(path, errno);
-    return false;
-  }
+  FILE* out = OpenOutput(file, path, error);
+  if (!out) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
