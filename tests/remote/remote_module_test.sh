@@ -8,6 +8,9 @@ set -u
 bin=${1:?usage: remote_module_test.sh QUAFFLIN QUAFFLIN_REMOTE_MODULE}
 module=${2:?usage: remote_module_test.sh QUAFFLIN QUAFFLIN_REMOTE_MODULE}
 fail() { echo "FAIL: $*"; exit 1; }
+# The sanitizer build's leak report would only list what SDL keeps until exit, on the one line
+# the program may say.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 needed=$(readelf -d "$bin" | awk '/NEEDED/ { print $NF }')
 echo "the program needs: $(echo $needed)"
 echo "$needed" | grep -E 'websockets|qrencode|ssl|crypto' && fail "the program links the remote's libraries"
