@@ -48,12 +48,7 @@ for r in 1 2 3 4 5 6 7 8; do marks="$marks shot $work/sim_row$r.png down wait 0.
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 open_window "$bin" --remote --remote-port "$port" --seed 7 >"$work/out.txt"
 started=$(date +%s)
-i=0
-until grep -q "with the code" "$work/out.txt"; do
-  [ $i -ge 50 ] && fail "no joining address on standard output"
-  i=$((i + 1)); sleep 0.1
-done
-code=$(sed -n 's/.* with the code \([0-9][0-9][0-9][0-9]\)$/\1/p' "$work/out.txt")
+wait_for_joining_code "$work/out.txt"
 [ -n "$code" ] || fail "no four-digit code in: $(cat "$work/out.txt")"
 
 plan="any"
@@ -110,11 +105,7 @@ grep -q "^quafflin: remote: drinks: player 1 " "$work/out.txt" || fail "no tally
 # gone with the program.
 cp "$work/out.txt" "$work/first_out.txt"
 open_window "$bin" --remote --remote-port "$port" --seed 7 >"$work/out.txt"
-i=0
-until grep -q "with the code" "$work/out.txt"; do
-  [ $i -ge 50 ] && fail "no joining address the second time"
-  i=$((i + 1)); sleep 0.1
-done
+wait_for_joining_code "$work/out.txt" "joining address the second time"
 touch "$work/go-restart"
 wait_for done 300
 wait "$phones" || fail "the phones: $(cat "$work/phones.txt")"

@@ -14,12 +14,7 @@ on_virtual_server "$@"
 for how in TERM HUP windowclose windowkill; do
   port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   open_window "$bin" --remote --remote-port "$port" >"$work/out.txt"
-  i=0
-  until grep -q "with the code" "$work/out.txt"; do
-    [ $i -ge 50 ] && fail "$how: no joining address on standard output"
-    i=$((i + 1)); sleep 0.1
-  done
-  code=$(sed -n 's/.* with the code \([0-9][0-9][0-9][0-9]\)$/\1/p' "$work/out.txt")
+  wait_for_joining_code "$work/out.txt" "joining address on standard output ($how)"
   /usr/bin/python3 - "$port" "$code" <<'PY' || fail "$how: the phone could not join and give a key"
 import asyncio, sys, websockets
 async def phone(port, code):

@@ -21,12 +21,7 @@ on_virtual_server "$bin" "$sim"
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 open_window "$bin" --remote --remote-port "$port" --seed 7 >"$work/out.txt"
 xdotool windowfocus "$window" || fail "cannot focus the window"
-i=0
-until grep -q "with the code" "$work/out.txt"; do
-  [ $i -ge 50 ] && fail "no joining address on standard output"
-  i=$((i + 1)); sleep 0.1
-done
-code=$(sed -n 's/.* with the code \([0-9][0-9][0-9][0-9]\)$/\1/p' "$work/out.txt")
+wait_for_joining_code "$work/out.txt"
 [ -n "$code" ] || fail "no four-digit code in: $(cat "$work/out.txt")"
 ss -ltnp | grep -q "127.0.0.1:$port .*pid=$pid," || fail "nothing of quafflin listens on 127.0.0.1:$port"
 

@@ -94,6 +94,13 @@ wait_until() {
   try_until "$@" || fail "no $what within ${WAIT_LIMIT:-60} s"
 }
 
+# Waits for the joining line the program prints once its remote listens (to OUT, its standard
+# output) and sets `code` to the line's four digits: wait_for_joining_code OUT [WHAT]
+wait_for_joining_code() {
+  wait_until "${2:-joining address on standard output}" grep -q "with the code" "$1"
+  code=$(sed -n 's/.* with the code \([0-9][0-9][0-9][0-9]\)$/\1/p' "$1")
+}
+
 # The program's clock now, in seconds from its start.
 clock_now() {
   awk -v now="$(date +%s.%N)" '$2 == "tick-phase" { printf "%.3f\n", now - $7; found = 1; exit }
