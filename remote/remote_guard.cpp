@@ -32,6 +32,9 @@ const char* RemoteCountName(RemoteCount c) {
     case RemoteCount::kStuckReader: return "phones that stopped reading";
     case RemoteCount::kUnknownToken: return "unknown session tokens";
     case RemoteCount::kBadCloseCode: return "closes with a code not allowed";
+    case RemoteCount::kUnmasked: return "unmasked frames";
+    case RemoteCount::kBadFrame: return "frames against the protocol";
+    case RemoteCount::kBadRequest: return "malformed requests";
     case RemoteCount::kCountOfCounts: break;
   }
   return "?";

@@ -59,6 +59,9 @@ enum class RemoteCount {
   kStuckReader,
   kUnknownToken,
   kBadCloseCode,
+  kUnmasked,           // a phone's frame without its mask
+  kBadFrame,           // a frame against the protocol otherwise
+  kBadRequest,         // a request whose head was malformed or too large
   kCountOfCounts,
 };
 const char* RemoteCountName(RemoteCount c);

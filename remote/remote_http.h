@@ -1,23 +1,18 @@
 #pragma once
-// The remote's plain HTTP answers through libwebsockets: its own page's files, and refusals,
-// every one with the same security headers.
+// The remote's plain HTTP answers: its own page's files, and refusals, every one with the same
+// security headers. Whole answers as bytes, for the server to write as they are.
 
-#include <libwebsockets.h>
+#include <string>
 
 namespace quafflin {
 
-// The headers every answer carries, the error pages' as much as the files'.
-extern const lws_protocol_vhost_options kRemoteHeaders[];
+struct HttpRequest;
 
-// Answers a GET of `uri` with the page's file or 404; `user` is the connection's slot for the
-// file. Each returns what the HTTP callback returns.
-int ServeRemoteFile(lws* wsi, const char* uri, void* user);
-// The body of the file ServeRemoteFile chose (the slot is one pointer), when the connection can be written to.
-int WriteRemoteFile(lws* wsi, void* user);
-// A request for a name that is not this server's.
-inline constexpr unsigned kMisdirected = 421;
+// The answer to a request that is not a WebSocket's: the page's file, or 404. `keep_alive`
+// says whether the connection stays open for another request after it.
+std::string RemoteFileAnswer(const HttpRequest& request, bool keep_alive);
 
-// A refusal with `status` and the security headers: -1 to hang up, 1 when answered and done.
-int RefuseRemoteRequest(lws* wsi, unsigned status);
+// A refusal with `status` (400, 404, 421, 426, 431), after which the connection closes.
+std::string RemoteRefusalAnswer(int status);
 
 }  // namespace quafflin

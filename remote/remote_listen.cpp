@@ -5,14 +5,11 @@
 #include <cstring>
 
 #include "remote/local_network.h"
-#include "remote/remote_http.h"
 
 namespace quafflin {
 namespace {
 
 constexpr unsigned kMaxSockets = 2048;
-// A request has this long to send its headers.
-constexpr unsigned kHeaderTimeoutS = 5;
 
 // The context and a listener on each address at `port`; null, with nothing left open, when a
 // socket cannot be made.
@@ -22,10 +19,9 @@ lws_context* Listen(const RemoteListenRequest& r, int* port) {
   info.port = CONTEXT_PORT_NO_LISTEN;
   info.user = r.user;
   // Room for many half-open requests besides the phones: a slow sender holds a socket and a
-  // header buffer only until its time is up, and never every one of them.
+  // request's head only until its time is up, and never every one of them.
   info.fd_limit_per_thread = kMaxSockets;
-  info.max_http_header_pool = kMaxSockets;
-  info.timeout_secs = kHeaderTimeoutS;
+  info.timeout_secs = kRemoteHeaderTimeoutS;
   lws_context* context = lws_create_context(&info);
   if (context == nullptr) return nullptr;
   for (const std::string& address : *r.addresses) {
@@ -35,10 +31,12 @@ lws_context* Listen(const RemoteListenRequest& r, int* port) {
     v.vhost_name = address.c_str();
     v.protocols = r.protocols;
     v.retry_and_idle_policy = r.retry;
-    v.headers = kRemoteHeaders;
-    v.options = LWS_SERVER_OPTION_DISABLE_IPV6;
-    v.timeout_secs = kHeaderTimeoutS;
-    v.timeout_secs_ah_idle = kHeaderTimeoutS;
+    // Every connection comes to the server raw: it reads the requests and the phones' frames
+    // itself, so that nothing it has not checked reaches the phones' handling.
+    v.options = LWS_SERVER_OPTION_DISABLE_IPV6 | LWS_SERVER_OPTION_ADOPT_APPLY_LISTEN_ACCEPT_CONFIG;
+    v.listen_accept_role = "raw-skt";
+    v.listen_accept_protocol = r.protocols[0].name;
+    v.timeout_secs = kRemoteHeaderTimeoutS;
     lws_vhost* vhost = lws_create_vhost(context, &v);
     if (vhost == nullptr) {
       lws_context_destroy(context);

@@ -1,6 +1,7 @@
 #pragma once
 // The remote's listening sockets through libwebsockets: one context, a listener on each
-// address, on the port asked for or, while it is taken, on the next ones.
+// address, on the port asked for or, while it is taken, on the next ones. The library hands
+// every connection over raw, to the callback of the first of `protocols`.
 
 #include <libwebsockets.h>
 
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace quafflin {
+
+// A request has this long to send its head, and a connection kept open between requests this
+// long to send the next.
+inline constexpr int kRemoteHeaderTimeoutS = 5;
 
 struct RemoteListenRequest {
   // IPv4, each listened on. The library keeps pointers to these strings: they must outlive

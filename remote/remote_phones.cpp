@@ -1,7 +1,6 @@
 // The remote server carrying out what the phones say: each message through the sessions, its
 // reply, and the party's broadcasts.
-#include <cstring>
-
+#include "remote/http_request.h"
 #include "remote/remote_handshake.h"
 #include "remote/remote_server_impl.h"
 
@@ -19,22 +18,16 @@ void RemoteServer::Impl::Reply(lws* wsi, Phone& phone, std::string text) {
 }
 
 // Closes another connection the sessions let go, once it can be written to.
-void RemoteServer::Impl::CloseLater(RemoteSessions::Id id, lws_close_status status, const char* why) {
+void RemoteServer::Impl::CloseLater(RemoteSessions::Id id, int code, const char* why) {
   const auto i = open.find(id);
   if (i == open.end()) return;
-  auto* phone = *static_cast<Phone**>(lws_wsi_user(i->second));
-  if (phone != nullptr) {
-    phone->close_status = status;
-    phone->close_why = why;
-  }
-  lws_callback_on_writable(i->second);
+  if (auto* c = *static_cast<Connection**>(lws_wsi_user(i->second))) Close(i->second, *c, code, why);
 }
 
 // Closes the connection for a message that must never reach the program.
-int RemoteServer::Impl::Refuse(lws* wsi, RemoteCount count, lws_close_status status, const char* why) {
+int RemoteServer::Impl::Refuse(lws* wsi, RemoteCount count, int code, const char* why) {
   Count(count);
-  lws_close_reason(wsi, status, reinterpret_cast<unsigned char*>(const_cast<char*>(why)),
-                   std::strlen(why));
+  if (auto* c = *static_cast<Connection**>(lws_wsi_user(wsi))) Close(wsi, *c, code, why);
   return -1;
 }
 
@@ -58,8 +51,7 @@ int RemoteServer::Impl::HandleMessage(lws* wsi, Phone& phone, std::string_view t
   if (a.replaced) CloseLater(*a.replaced, LWS_CLOSE_STATUS_NORMAL, "replaced");
   if (a.close) {
     lock.unlock();
-    lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION,
-                     reinterpret_cast<unsigned char*>(const_cast<char*>("join first")), 10);
+    if (auto* c = *static_cast<Connection**>(lws_wsi_user(wsi))) Close(wsi, *c, LWS_CLOSE_STATUS_POLICY_VIOLATION, "join first");
     return -1;
   }
   if (std::holds_alternative<PlayerMessage>(m)) a.reply = PlayerReply(a.player);
@@ -141,15 +133,12 @@ bool RemoteServer::Impl::AllSent() {
 
 
 // The Host (and for a WebSocket the Origin) must name this server; 421 otherwise.
-bool RemoteServer::Impl::HostIsOurs(lws* wsi, bool websocket) {
-  char host[256] = {};
-  char origin[256] = {};
-  if (lws_hdr_copy(wsi, host, sizeof host, WSI_TOKEN_HOST) <= 0) host[0] = '\0';
-  const bool has_origin = lws_hdr_copy(wsi, origin, sizeof origin, WSI_TOKEN_ORIGIN) > 0;
-  const std::string_view origin_view(has_origin ? origin : "");
-  const std::string_view none;
-  const HandshakeVerdict v = CheckHandshake(host, websocket ? (has_origin ? &origin_view : &none) : nullptr,
-                                            bound, port);
+bool RemoteServer::Impl::HostIsOurs(const HttpRequest& request, bool websocket) {
+  const std::string* host = request.Find("host");
+  const std::string* origin = request.Find("origin");
+  const std::string_view origin_view = origin != nullptr ? std::string_view(*origin) : std::string_view();
+  const HandshakeVerdict v = CheckHandshake(host != nullptr ? std::string_view(*host) : std::string_view(),
+                                            websocket ? &origin_view : nullptr, bound, port);
   if (v == HandshakeVerdict::kAccept) return true;
   Count(v == HandshakeVerdict::kForeignHost ? RemoteCount::kForeignHost : RemoteCount::kForeignOrigin);
   return false;

@@ -1,14 +1,11 @@
-// The remote's plumbing: the libwebsockets server, its thread, and the carrying out of what
-// the handshake check and the sessions decide.
+// The remote's plumbing: the libwebsockets server's start and stop, its thread, and the
+// sweep of the connections.
 #include "remote/remote_server.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "remote/local_network.h"
 #include "remote/random_text.h"
-#include "remote/remote_handshake.h"
-#include "remote/remote_http.h"
 #include "remote/remote_listen.h"
 #include "remote/remote_server_impl.h"
 
@@ -16,7 +13,6 @@ namespace quafflin {
 namespace {
 
 constexpr const char* kRemoteProtocol = "quafflin-remote";
-constexpr auto kTryAgainLater = static_cast<lws_close_status>(1013);
 // How often the connections at the code form are looked over for silent ones.
 constexpr lws_usec_t kSweepUs = 500 * LWS_US_PER_MS;
 
@@ -29,7 +25,8 @@ double RemoteNowS() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Connections at the code form silent too long are let go; the card hears of changes.
+// Connections at the code form silent too long are let go, quiet phones pinged and silent ones
+// let go; the card hears of changes.
 void RemoteServer::Impl::Sweep(lws_sorted_usec_list_t* sul) {
   Impl& self = *lws_container_of(sul, Sweeper, sul)->self;
   std::vector<RemoteSessions::Id> silent;
@@ -43,149 +40,9 @@ void RemoteServer::Impl::Sweep(lws_sorted_usec_list_t* sul) {
     self.card_now = card;
   }
   for (RemoteSessions::Id id : silent) self.CloseLater(id, LWS_CLOSE_STATUS_POLICY_VIOLATION, "join in time");
+  self.KeepAlive(RemoteNowS());
   if (card_changed && self.options.card_changed) self.options.card_changed(card);
   lws_sul_schedule(self.context, 0, &self.sweep.sul, Sweep, kSweepUs);
-}
-
-int RemoteServer::Impl::Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
-  switch (reason) {
-    case LWS_CALLBACK_FILTER_NETWORK_CONNECTION: {
-      Impl& self = Of(wsi);
-      const auto* args = static_cast<const lws_filter_network_conn_args*>(user);
-      if (args == nullptr) return 0;
-      const auto* peer = reinterpret_cast<const sockaddr*>(&args->cli_addr);
-      if (self.only_local_peers && !IsLocalNetworkPeer(peer)) {
-        self.Count(RemoteCount::kForeignAddress);
-        return 1;
-      }
-      if (self.sockets.Full(AddressText(peer))) {
-        self.Count(RemoteCount::kSocketsFull);
-        return 1;
-      }
-      return 0;
-    }
-    case LWS_CALLBACK_SERVER_NEW_CLIENT_INSTANTIATED: {
-      char address[128] = {};
-      lws_get_peer_simple(wsi, address, sizeof address);
-      Of(wsi).sockets.Opened(wsi, address);
-      return 0;
-    }
-    case LWS_CALLBACK_WSI_DESTROY:
-      if (Of(wsi).sockets.Closed(wsi)) Of(wsi).Count(RemoteCount::kNoRequest);
-      return 0;
-    case LWS_CALLBACK_HTTP:
-      Of(wsi).sockets.Asked(wsi);
-      if (!Of(wsi).HostIsOurs(wsi, false)) return RefuseRemoteRequest(wsi, kMisdirected);
-      return ServeRemoteFile(wsi, static_cast<const char*>(in), user);
-    case LWS_CALLBACK_HTTP_WRITEABLE:
-      return WriteRemoteFile(wsi, user);
-    case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
-      Impl& self = Of(wsi);
-      std::lock_guard<std::mutex> lock(self.mutex);
-      self.SendBroadcasts();
-      return 0;
-    }
-    case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
-      Of(wsi).sockets.Asked(wsi);
-      // Refused before the upgrade, with the page's own headers: another page, or a name
-      // that is not this server's.
-      if (!Of(wsi).HostIsOurs(wsi, true)) return RefuseRemoteRequest(wsi, kMisdirected);
-      return 0;
-    case LWS_CALLBACK_ESTABLISHED: {
-      Impl& self = Of(wsi);
-      auto** slot = static_cast<Phone**>(user);
-      *slot = nullptr;
-      char address[128] = {};
-      lws_get_peer_simple(wsi, address, sizeof address);
-      const RemoteSessions::Id id = self.next_id++;
-      RemoteSessions::Opened opened;
-      {
-        std::lock_guard<std::mutex> lock(self.mutex);
-        opened = self.sessions->Open(id, address, RemoteNowS());
-      }
-      if (!opened.accepted) return -1;
-      if (opened.let_go) self.CloseLater(*opened.let_go, kTryAgainLater, "full");
-      auto* phone = new Phone;
-      phone->id = id;
-      *slot = phone;
-      self.open[id] = wsi;
-      return 0;
-    }
-    case LWS_CALLBACK_RECEIVE: {
-      Impl& self = Of(wsi);
-      Phone* phone = *static_cast<Phone**>(user);
-      if (phone == nullptr) return -1;
-      if (phone->close_status != LWS_CLOSE_STATUS_NOSTATUS) return 0;
-      if (lws_frame_is_binary(wsi)) {
-        return self.Refuse(wsi, RemoteCount::kMalformed, LWS_CLOSE_STATUS_UNACCEPTABLE_OPCODE, "text only");
-      }
-      if (phone->rx.size() + len > kMaxRemoteMessageBytes) {
-        return self.Refuse(wsi, RemoteCount::kTooLong, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, "too long");
-      }
-      phone->rx.append(static_cast<const char*>(in), len);
-      if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) > 0) return 0;
-      std::string text;
-      text.swap(phone->rx);
-      const int r = self.HandleMessage(wsi, *phone, text);
-      if (phone->outbox.size() >= kMaxUnreadReplies && lws_send_pipe_choked(wsi)) {
-        return self.Refuse(wsi, RemoteCount::kStuckReader, LWS_CLOSE_STATUS_POLICY_VIOLATION, "not reading");
-      }
-      return r;
-    }
-    case LWS_CALLBACK_SERVER_WRITEABLE: {
-      Phone* phone = *static_cast<Phone**>(user);
-      if (phone == nullptr) return 0;
-      if (phone->close_status != LWS_CLOSE_STATUS_NOSTATUS) {
-        lws_close_reason(wsi, phone->close_status,
-                         reinterpret_cast<unsigned char*>(const_cast<char*>(phone->close_why)),
-                         std::strlen(phone->close_why));
-        return -1;
-      }
-      std::string frame;
-      while (!phone->outbox.empty() && !lws_send_pipe_choked(wsi)) {
-        frame.assign(LWS_PRE, '\0');
-        frame += phone->outbox.front();
-        phone->outbox.pop_front();
-        const size_t n = frame.size() - LWS_PRE;
-        if (lws_write(wsi, reinterpret_cast<unsigned char*>(frame.data()) + LWS_PRE, n, LWS_WRITE_TEXT) <
-            static_cast<int>(n)) {
-          return -1;
-        }
-      }
-      if (!phone->outbox.empty()) lws_callback_on_writable(wsi);
-      return 0;
-    }
-    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
-      // The peer's close is echoed only when its code is one a peer may send.
-      if (len == 0) return 0;
-      const auto* b = static_cast<const unsigned char*>(in);
-      if (len >= 2 && IsAllowedCloseCode(b[0] << 8 | b[1])) return 0;
-      Impl& self = Of(wsi);
-      self.Count(RemoteCount::kBadCloseCode);
-      lws_close_reason(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR,
-                       reinterpret_cast<unsigned char*>(const_cast<char*>("close code")), 10);
-      return 1;
-    }
-    case LWS_CALLBACK_CLOSED: {
-      Impl& self = Of(wsi);
-      auto** slot = static_cast<Phone**>(user);
-      if (*slot != nullptr) {
-        self.LetGo(**slot);
-        {
-          std::lock_guard<std::mutex> lock(self.mutex);
-          self.sessions->Closed((*slot)->id);
-        }
-        self.open.erase((*slot)->id);
-        self.joined.erase(wsi);
-        delete *slot;
-        *slot = nullptr;
-      }
-      return 0;
-    }
-    default:
-      break;
-  }
-  return lws_callback_http_dummy(wsi, reason, user, in, len);
 }
 
 void RemoteServer::Impl::Run() {
@@ -219,11 +76,12 @@ std::unique_ptr<RemoteServer> RemoteServer::Start(const RemoteOptions& options, 
   impl->port = options.port;
   impl->card_now = impl->sessions->Guard().Card(0);
 
-  impl->retry.secs_since_valid_ping = 10;   // a phone that went away without a word is let
-  impl->retry.secs_since_valid_hangup = 25;  // go, so its place is free again
-  impl->protocols[0] = {"http", Impl::Callback, sizeof(void*), 0, 0, nullptr, 0};
-  impl->protocols[1] = {kRemoteProtocol, Impl::Callback, sizeof(Phone*), 0, 0, nullptr, 0};
-  impl->protocols[2] = {nullptr, nullptr, 0, 0, 0, nullptr, 0};
+  // The server pings its quiet phones itself (the sweep); the library's own look at a
+  // connection comes only after the sweep would have let it go.
+  impl->retry.secs_since_valid_ping = 30;
+  impl->retry.secs_since_valid_hangup = 35;
+  impl->protocols[0] = {kRemoteProtocol, Impl::Callback, sizeof(Connection*), 0, 0, nullptr, 0};
+  impl->protocols[1] = {nullptr, nullptr, 0, 0, 0, nullptr, 0};
 
   lws_set_log_level(LLL_ERR, DiscardLog);
   RemoteListenRequest request;
