@@ -324,8 +324,36 @@ async def case_protocol_ends(server):
     return "close codes 5000, 65535, 2999: 1002, 4000 echoed; 404 with the security headers"
 
 
+async def case_unmasked(server):
+    async def unmasked(source, payload):
+        """An unmasked text frame after a good handshake: what came back before the server hung up."""
+        r, w = await raw_socket(server, source)
+        w.write(bytes([0x81, len(payload)]) + payload)
+        await w.drain()
+        got = b""
+        while True:
+            chunk = await asyncio.wait_for(r.read(256), 5)
+            if not chunk:
+                break
+            got += chunk
+        w.close()
+        return got
+
+    # The right code, unmasked, from several connections at once while a good phone joins.
+    attacks = asyncio.gather(*[unmasked(f"127.0.9.{i + 1}", f"join {CODE}".encode()) for i in range(8)])
+    ws, _ = await good_phone(server)
+    answers = await attacks
+    for got in answers:
+        # Only a close frame, 1002, and then the end: the frame never reached the sessions.
+        assert got[:2] == b"\x88\x0a" and got[2:4] == (1002).to_bytes(2, "big"), got
+        assert got[4:] == b"unmasked", got
+    await ws.close()
+    return f"{len(answers)} unmasked joins each answered with close 1002 and the end; a good phone joined"
+
+
 CASES = [case_slots_held, case_many_addresses, case_slowloris, case_rebinding, case_tokens_forgotten,
-         case_one_token_many_places, case_every_interface, case_keys_at_the_rate, case_protocol_ends]
+         case_one_token_many_places, case_every_interface, case_keys_at_the_rate, case_protocol_ends,
+         case_unmasked]
 
 
 async def main():
