@@ -4,7 +4,7 @@
 // web/canvas.js's, the speaker's sound web/sound.js's, the screen kept on by web/wake_lock.js.
 import { CanvasHeight, CanvasWidth, PresentPicture } from './canvas.js';
 import { captions } from './captions.js';
-import { figures } from './figures.js';
+import { ClockSeconds, figures } from './figures.js';
 import { input } from './input.js';
 import { PressKey } from './keys.js';
 import { FocusOverlay, HideOverlay, OnOverlayPress, ShowOverlay } from './overlay.js';
@@ -99,7 +99,8 @@ window.addEventListener('keydown', OnKeyDown, { capture: true });
 input.Attach(page, { press: PressToStart });
 
 // Called by the web machine.
-page.attach = (module, machine, keyName, keyNameSize) => {
+page.attach = (module, machine, keyName, keyNameSize, originMs) => {
+  figures.clockOriginMs = originMs;
   page.module = module;
   page.machine = machine;
   page.keyName = keyName;
@@ -127,6 +128,10 @@ page.ended = (status) => {
 };
 page.speakerSchedule = (now, since, hz, changes) => sound.Schedule(now, since, hz, changes);
 page.sleepUntil = SleepUntil;
+page.keyWait = (keys) => {
+  figures.keyWaitKeys = keys;
+  figures.keyWaitAt = ClockSeconds();
+};
 
 // emscripten's loader (quafflin.js, which comes after this) takes its settings from
 // window.Module, where index.html has been compiling the program's module since the page was

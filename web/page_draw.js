@@ -2,7 +2,7 @@
 // own pixels itself (whole numbers, then one linear step down), and hands over only the rows
 // that changed: they are put in place as they are, so the browser scales nothing and redraws
 // only those rows.
-import { figures } from './figures.js';
+import { ClockSeconds, figures } from './figures.js';
 
 // How many rows the pairs (first row, count) at `spans` cover.
 function rowsOf(module, spans, spanCount) {
@@ -26,7 +26,8 @@ export function Present(screen, context, module, rgba, pageWidth, pageHeight, x,
   // The whole-number enlargement the last step shrinks: what a page pixel may blend over.
   const prescaleX = pageWidth > 0 ? Math.max(1, Math.ceil(destWidth / pageWidth - 1e-9)) : 1;
   const prescaleY = pageHeight > 0 ? Math.max(1, Math.ceil(destHeight / pageHeight - 1e-9)) : 1;
-  figures.placement = { width: pageWidth, height: pageHeight, x, y, destWidth, destHeight, prescaleX, prescaleY };
+  figures.placement = { width: pageWidth, height: pageHeight, x, y, destWidth, destHeight, prescaleX, prescaleY,
+                        canvasWidth: screen.width, canvasHeight: screen.height };
   if (rgba && destWidth > 0 && destHeight > 0 && spanCount > 0) {
     // Views of the program's memory, made afresh: a grown memory leaves old views empty.
     const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, rgba, destWidth * destHeight * 4);
@@ -35,6 +36,7 @@ export function Present(screen, context, module, rgba, pageWidth, pageHeight, x,
     for (let i = 0; i < spanCount; ++i) {
       context.putImageData(image, x, y, 0, rows[2 * i], destWidth, rows[2 * i + 1]);
     }
+    figures.shownAt = ClockSeconds();
   }
   if (!figures.firstFrameMs) figures.firstFrameMs = performance.now();
 }

@@ -2,7 +2,7 @@
 // It reads what the page's parts keep and counts (web/figures.js), and lets a test watch the
 // machine's calls and the sound as it is played; the parts themselves carry nothing for tests.
 import { captions } from './captions.js';
-import { figures } from './figures.js';
+import { ClockSeconds, figures } from './figures.js';
 import { input } from './input.js';
 import { page } from './page_state.js';
 import { sound } from './sound.js';
@@ -15,6 +15,8 @@ const kCalls = { present: 'present', schedule: 'speakerSchedule', tell: 'tell' }
 const seam = {
   figures,
   state: () => page.state,
+  // The program's clock, in seconds from its start (null before it starts).
+  clock: () => (figures.clockOriginMs ? ClockSeconds() : null),
   muted: () => page.muted,
   // The keys the program has taken so far.
   keysTaken: () => (page.machine ? page.module._quafflin_web_keys_taken(page.machine) : 0),

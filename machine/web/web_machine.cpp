@@ -31,9 +31,10 @@ EM_JS(double, WebLocalMsOfDay, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
-// Returns whether the page has sound.
-EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size), {
-  return Module.page.attach(Module, machine, key_name, key_name_size) ? 1 : 0;
+// Returns whether the page has sound. `origin_ms` is the moment of performance.now() the
+// program's clock counts from.
+EM_JS(int, WebAttach, (void* machine, char* key_name, int key_name_size, double origin_ms), {
+  return Module.page.attach(Module, machine, key_name, key_name_size, origin_ms) ? 1 : 0;
 });
 
 // What the speaker plays as the clock reaches `now`: `hz` (0: silent), set at the cycle
@@ -72,6 +73,9 @@ EM_JS(void, WebPresent, (const uint32_t* rgba, int page_width, int page_height, 
 // An announcement's JSON object, as the picture showing its message is drawn; those shown by
 // one picture share their `batch`.
 EM_JS(void, WebTell, (const char* json, double batch), { Module.page.tell(UTF8ToString(json), batch); });
+
+// The program waits for a key alone, its picture on the canvas, having taken `keys` keys.
+EM_JS(void, WebKeyWait, (double keys), { Module.page.keyWait(keys); });
 
 EM_JS(void, WebFatal, (const char* message), { Module.page.fatal(UTF8ToString(message)); });
 EM_JS(void, WebEnded, (int status), { Module.page.ended(status); });
@@ -221,11 +225,17 @@ struct WebMachine::Impl {
   // Sleeps until the cycle `until` or a key, presenting pictures when due. A wait that ends
   // within a clock tick looks at the player at its end; a wait for a key alone (`until` never
   // comes) wakes when the page's audio must hear what the player plays next, before what it
-  // was told runs out, and at least once a second, as long a wait as the page's timers take.
+  // was told runs out, and at least once a second, as long a wait as the page's timers take;
+  // it is told to the page once its picture is on the canvas.
   void Wait(uint64_t until) {
     uint64_t now = Now();
+    bool key_wait_told = until != UINT64_MAX;
     while (!keys.HasKey() && now < until) {
       PresentIfDue();
+      if (!key_wait_told && !pacing.Pending()) {
+        WebKeyWait(static_cast<double>(keys_taken));
+        key_wait_told = true;
+      }
       uint64_t deadline = pacing.Deadline(until);
       if (until == UINT64_MAX) {
         if (has_sound && player.Ticking()) deadline = std::min(deadline, scheduled_until - kScheduleAheadCycles / 2);
@@ -306,7 +316,7 @@ WebMachine::WebMachine() : impl_(std::make_unique<Impl>()) {
   m.origin_ms = WebNowMs();
   m.last_yield_ms = m.origin_ms;
   m.start_cycles = CyclesOfMs(ms_of_day);
-  m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name) != 0;
+  m.has_sound = WebAttach(&m, m.key_name, sizeof m.key_name, m.origin_ms) != 0;
 }
 
 WebMachine::~WebMachine() = default;

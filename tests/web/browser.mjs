@@ -53,6 +53,51 @@ export async function Serve(roots) {
   return { server, served, url: `http://127.0.0.1:${server.address().port}` };
 }
 
+// How long a wait on the page's own state may take (WAIT_LIMIT seconds, 60 unless set).
+export const kWaitLimitMs = Number(process.env.WAIT_LIMIT || 60) * 1000;
+
+// The keys of a simulated run played on the page at its moments, kept on the program's own
+// clock: each step comes as long after the last key as in the simulated run (or, before any
+// key, at its moment from the start), once the title is complete for the first key, and, once
+// keys have been given, with every key taken and the program waiting for the next, its
+// screen standing still. `settle` seconds after that wait began, too, where the screen's
+// first key must wait (the menu's first beep after the title tune's last note). A slow
+// machine makes the steps later, never sooner than the simulated run's.
+export class Moments {
+  constructor(browser) {
+    this.browser = browser;
+    this.keys = 0;     // the keys given to the program
+    this.at = 0;       // the simulated run's moment of the last key
+    this.clock = 0;    // the program's clock when it was given
+  }
+
+  async Until(at, { settle = 0, still = true } = {}) {
+    if (this.keys === 0) await this.browser.UntilShown(kTitleDoneS);
+    else if (still) await this.browser.UntilKeyWait(this.keys);
+    let due = this.clock + (at - this.at);
+    if (settle && this.keys) due = Math.max(due, (await this.browser.Evaluate('quafflinTest.figures.keyWaitAt')) + settle);
+    await this.browser.UntilClock(due);
+  }
+
+  // A key given by `press` outside the simulated run's moments, then the program waiting for
+  // the next, its screen standing still.
+  async Step(press) {
+    await this.Give(this.at, press);
+    await this.browser.UntilKeyWait(this.keys);
+  }
+
+  // `n` keys given by `press` at the simulated run's moment `at`; the program's clock is read
+  // once they are in, so the next step is never sooner after them than in the simulated run.
+  async Give(at, press, n = 1) {
+    await press();
+    this.clock = await this.browser.Clock();
+    this.at = at;
+    this.keys += n;
+  }
+}
+// The title's last picture is drawn at about 6.1 s of the program's clock.
+const kTitleDoneS = 5.9;
+
 export class Browser {
   // `scale` real pixels to the point, as on a HiDPI screen; `extraArgs` for Chromium itself.
   static async Launch(executable, { width, height, scale = 0, extraArgs = [] }) {
@@ -151,15 +196,45 @@ export class Browser {
     await this.Send('Page.navigate', { url }, this.session);
   }
 
-  // Waits until the page's state is `want` ("ready", "running"), looking every 50 ms for 10 s;
-  // throws when it does not come.
+  // Waits until the page's state is `want` ("ready", "running"); throws when it does not come
+  // within the limit of the waits.
   async WaitForPageState(want) {
-    let state = '';
-    for (let i = 0; i < 200 && state !== want; ++i) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      state = await this.Evaluate('typeof quafflinTest === "object" ? quafflinTest.state() : ""').catch(() => '');
+    await this.Until(`the page ${want}`, `typeof quafflinTest === "object" && quafflinTest.state() === ${JSON.stringify(want)}`);
+  }
+
+  // The waits on the page's own state: each looks every 20 ms and throws after kWaitLimitMs,
+  // so that a loaded machine only makes the tests slower. Until(WHAT, EXPRESSION) waits for
+  // an expression of the page to be true (an expression that throws is false).
+  async Until(what, expression) {
+    const limit = Date.now() + kWaitLimitMs;
+    for (;;) {
+      if (await this.Evaluate(expression).catch(() => false)) return;
+      if (Date.now() > limit) throw new Error(`no ${what} within ${kWaitLimitMs / 1000} s (${expression})`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    if (state !== want) throw new Error(`the page did not become ${want} (state "${state}")`);
+  }
+
+  // The program's clock, in seconds from its start.
+  Clock() { return this.Evaluate('quafflinTest.clock()'); }
+  // Until the program's clock reads `seconds`.
+  UntilClock(seconds) { return this.Until(`program's clock at ${seconds.toFixed(2)} s`, `quafflinTest.clock() >= ${seconds}`); }
+  // Until the program has drawn a new picture at `seconds` of its clock or later.
+  UntilShown(seconds) { return this.Until(`picture drawn at ${seconds.toFixed(2)} s`, `quafflinTest.figures.shownAt >= ${seconds}`); }
+  // Until the program has taken `keys` keys and waits for another, its picture drawn: the
+  // screen stands still at a prompt.
+  UntilKeyWait(keys) { return this.Until(`wait for a key after ${keys} keys`, `quafflinTest.figures.keyWaitKeys >= ${keys}`); }
+  // Until the page is laid out for a viewport of `width` x `height` CSS pixels: the canvas
+  // sized to its box in device pixels, and the program's picture, if it has one, drawn there.
+  UntilLaidOut(width, height) {
+    return this.Until(`page laid out at ${width}x${height}`, `(() => {
+      const screen = document.getElementById('screen');
+      const box = screen.getBoundingClientRect();
+      const ratio = devicePixelRatio || 1;
+      const p = quafflinTest.figures.placement;
+      return innerWidth === ${width} && innerHeight === ${height} &&
+             Math.abs(screen.width - box.width * ratio) <= 1 && Math.abs(screen.height - box.height * ratio) <= 1 &&
+             (!p || (p.canvasWidth === screen.width && p.canvasHeight === screen.height));
+    })()`);
   }
 
   // One key pressed and released, as the keyboard would: `key` and `code` as KeyboardEvent

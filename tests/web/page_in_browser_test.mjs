@@ -18,7 +18,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Browser, kCompare, Keys, Serve } from './browser.mjs';
+import { Browser, kCompare, Keys, Moments, Serve } from './browser.mjs';
 
 const [pageDir, sim, chromium] = process.argv.slice(2);
 if (!pageDir || !sim || !chromium) {
@@ -36,11 +36,12 @@ const kHeight = 960;
 // The same keys for both machines, each at its moment (seconds after the program starts), and
 // the shots to compare: the title stands still from about 6.1 s, the menu at once after its
 // key, LINKS's cards have landed 1.8 s after Enter; after Escape the marker is back on the
-// first row.
+// first row. The page takes them on its own clock, each shot once the screen stands still
+// (tests/web/browser.mjs's Moments); the menu's first key comes 0.7 s after the menu waits.
 const kSteps = [
   { at: 7.8, shot: 'title' },
   { at: 7.8, key: 'space' },
-  { at: 8.8, shot: 'menu' },
+  { at: 8.8, shot: 'menu', settle: 0.7 },
   { at: 8.8, key: 'f11', check: 'document.fullscreenElement !== null', what: 'F11 turns full screen on' },
   { at: 8.9, key: 'altEnter', check: 'document.fullscreenElement === null', what: 'Alt+Enter turns it off' },
   { at: 8.95, key: 'ctrlF8', check: 'quafflinTest.muted() === true', what: 'Ctrl+F8 mutes' },
@@ -175,17 +176,17 @@ try {
 
   await browser.Evaluate('window.soundRecord = []; quafflinTest.recordSound((samples) => soundRecord.push(samples))');
   await browser.Press(Keys.space);  // starts the program; the program does not see it
-  const started = Date.now();
   const rate = await browser.Evaluate('quafflinTest.sound().rate');
   const soundState = await browser.Evaluate('quafflinTest.sound().state');
-  for (let i = 0; i < 40 && !(await browser.Evaluate('quafflinTest.figures.firstFrameMs')); ++i) await sleep(25);
+  await browser.Until('first picture', 'quafflinTest.figures.firstFrameMs > 0');
   const [readyMs, startMs, firstFrameMs] =
     await browser.Evaluate('[quafflinTest.figures.readyMs, quafflinTest.figures.startMs, quafflinTest.figures.firstFrameMs]');
   console.log(`load to ready: ${readyMs.toFixed(0)} ms; key to first frame: ${(firstFrameMs - startMs).toFixed(0)} ms;` +
               ` load to first frame without the wait for the key: ${(readyMs + firstFrameMs - startMs).toFixed(0)} ms`);
 
+  const moments = new Moments(browser);
   for (const step of kSteps) {
-    await sleep(started + step.at * 1000 - Date.now());
+    await moments.Until(step.at, { settle: step.settle });
     if (step.shot) {
       await CompareShot(browser, step.shot);
       if (keep) await browser.Screenshot(path.join(work, `browser_${step.shot}.png`));
@@ -193,6 +194,7 @@ try {
     if (step.cpu) {
       const before = BrowserCpuSeconds(browser.Pid());
       const sleepsBefore = await browser.Evaluate('quafflinTest.figures.sleeps');
+      // A share of real time: the seconds themselves are what is measured.
       await sleep(kCpuSeconds * 1000);
       const share = (BrowserCpuSeconds(browser.Pid()) - before) / kCpuSeconds;
       const sleeps = (await browser.Evaluate('quafflinTest.figures.sleeps')) - sleepsBefore;
@@ -203,22 +205,17 @@ try {
       // not at each of the clock's 18.2 ticks a second.
       if (sleeps > 2 * kCpuSeconds) Fail(`the program woke ${sleeps} times in ${kCpuSeconds} s ${step.cpu}`);
     }
-    if (step.resize) await browser.Resize(...step.resize);
-    if (step.key) await browser.Press(Keys[step.key]);
-    if (step.check) {
-      let ok = false;
-      for (let i = 0; i < 20 && !ok; ++i) {
-        ok = await browser.Evaluate(step.check);
-        if (!ok) await sleep(10);
-      }
-      if (!ok) Fail(`${step.what}: not so (${step.check})`);
+    if (step.resize) {
+      await browser.Resize(...step.resize);
+      await browser.UntilLaidOut(...step.resize);
     }
+    // The page's own keys never reach the program.
+    if (step.key && step.check) await browser.Press(Keys[step.key]);
+    else if (step.key) await moments.Give(step.at, () => browser.Press(Keys[step.key]));
+    if (step.check) await browser.Until(step.what, step.check).catch((e) => Fail(`${step.what}: not so (${step.check})`));
   }
-  let status = null;
-  for (let i = 0; i < 40 && status === null; ++i) {
-    await sleep(50);
-    status = await browser.Evaluate('quafflinTest.figures.exitStatus');
-  }
+  await browser.Until('end of the program', 'quafflinTest.figures.exitStatus !== null');
+  const status = await browser.Evaluate('quafflinTest.figures.exitStatus');
   if (status !== 0) Fail(`the program ended with status ${status}`);
   const ended = await browser.Evaluate(`document.getElementById('overlay').hidden ? '' :
                                          document.getElementById('overlay-text').textContent`);
@@ -254,8 +251,7 @@ try {
   await LoadPage(hidpi);
   await hidpi.Evaluate(kCompare);
   await hidpi.Press(Keys.space);
-  const started = Date.now();
-  await sleep(started + kSteps[0].at * 1000 - Date.now());
+  await new Moments(hidpi).Until(kSteps[0].at);
   await CompareShot(hidpi, 'title');
   const size = await hidpi.Evaluate(`(() => {
     const screen = document.getElementById('screen');

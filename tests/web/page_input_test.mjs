@@ -9,7 +9,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Browser, kCompare, Keys, Serve } from './browser.mjs';
+import { Browser, kCompare, Keys, Moments, Serve } from './browser.mjs';
 
 const [pageDir, sim, chromium] = process.argv.slice(2);
 if (!pageDir || !sim || !chromium) {
@@ -24,14 +24,21 @@ const kHeight = 960;
 // The standard mapping's buttons.
 const A = 0, B = 1, kDpadUp = 12, kDpadDown = 13;
 
-// A pad of the standard mapping that the test sets button by button.
+// A pad of the standard mapping that the test sets button by button; `Read()` is true once the
+// page has read the pad since its last change.
 const kPad = `(() => {
   const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
   const pad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
                 timestamp: 0, axes: [0, 0, 0, 0], buttons };
   window.TestPad = {
     reads: 0,
-    Set(i, on) { buttons[i] = { pressed: on, touched: on, value: on ? 1 : 0 }; pad.timestamp = performance.now(); },
+    readsAtSet: 0,
+    Set(i, on) {
+      buttons[i] = { pressed: on, touched: on, value: on ? 1 : 0 };
+      pad.timestamp = performance.now();
+      this.readsAtSet = this.reads;
+    },
+    Read() { return this.reads > this.readsAtSet; },
     Unplug() { pad.connected = false; window.dispatchEvent(new Event('gamepaddisconnected')); },
   };
   Object.defineProperty(navigator, 'getGamepads', {
@@ -50,11 +57,12 @@ const kWatch = `(() => {
   window.addEventListener('keyup', () => { window.ReleasedAt = performance.now(); }, { capture: true });
 })()`;
 
-// The pad's presses, each held for 0.1 s, at their moments (seconds after the page started),
-// and the shots; the same keys for the simulated run.
+// The pad's presses, each held until the page has read it, at their moments (seconds after the
+// page started, on the program's clock: tests/web/browser.mjs's Moments), and the shots; the
+// same keys for the simulated run. The menu's first key comes 0.7 s after the menu waits.
 const kSteps = [
   { at: 7.8, button: kDpadDown, key: 'down' },  // any key: the title gives way to the menu
-  { at: 8.8, shot: 'menu' },
+  { at: 8.8, shot: 'menu', settle: 0.7 },
   { at: 8.8, button: kDpadDown, key: 'down' },
   { at: 9.2, button: kDpadUp, key: 'up' },
   { at: 9.6, shot: 'menu_thirteen' },
@@ -93,10 +101,12 @@ async function CompareShot(browser, name) {
   else console.log(`${name}: 0 pixels differ`);
 }
 
+// A button pressed until the page has read it, then let go.
 async function Tap(browser, button) {
   await browser.Evaluate(`TestPad.Set(${button}, true)`);
-  await sleep(100);
+  await browser.Until(`the pad read with button ${button} down`, 'TestPad.Read()');
   await browser.Evaluate(`TestPad.Set(${button}, false)`);
+  await browser.Until(`the pad read with button ${button} up`, 'TestPad.Read()');
 }
 
 const simRun = spawnSync(sim, ['--seed', String(kSeed), '--keys', SimScript()], { encoding: 'utf8' });
@@ -115,25 +125,26 @@ try {
   // A on the pad starts the page, as a key does; the program does not see it.
   await browser.Evaluate(`TestPad.Set(${A}, true)`);
   await browser.WaitForPageState('running');
-  const started = Date.now();
-  await sleep(100);
+  await browser.Until('the pad read with A down', 'TestPad.Read()');
   await browser.Evaluate(`TestPad.Set(${A}, false)`);
+  const moments = new Moments(browser);
   for (const step of kSteps) {
-    await sleep(started + step.at * 1000 - Date.now());
+    await moments.Until(step.at, { settle: step.settle });
     if (step.shot) await CompareShot(browser, step.shot);
-    if (step.button !== undefined) await Tap(browser, step.button);
+    if (step.button !== undefined) await moments.Give(step.at, () => Tap(browser, step.button));
   }
-  // Unplugged, the pad is no longer read.
+  // Unplugged, the pad is no longer read: none in the second after the page stopped polling.
   await browser.Evaluate('TestPad.Unplug()');
-  await sleep(100);
+  await browser.Until('the pads no longer polled', '!quafflinTest.pads().polling');
   const before = await browser.Evaluate('TestPad.reads');
-  await sleep(1000);
+  await sleep(1000);  // the reads in a second of real time are what is counted
   const reads = (await browser.Evaluate('TestPad.reads')) - before;
   const polling = await browser.Evaluate('quafflinTest.pads().polling');
   console.log(`pad reads in the second after it was unplugged: ${reads}`);
   if (reads !== 0 || polling) Fail(`the page still reads the gamepads with none connected (${reads} reads)`);
   // With no pad in use the page listens for one only in turns, a second at a time: a page
-  // that listens has the browser read its gamepad devices all the time.
+  // that listens has the browser read its gamepad devices all the time. A share of real time,
+  // looked at every 0.1 s.
   {
     let on = 0, samples = 0, turns = 0, last = null;
     for (const t0 = Date.now(); Date.now() - t0 < 10500; await sleep(100)) {
@@ -147,17 +158,12 @@ try {
     if (on / samples > 0.35 || turns < 2) Fail(`with no pad the page listens ${(100 * on / samples).toFixed(0)} % of the time in ${turns} turns`);
   }
 
-  // SCREW THE DEALER, three players, at the first guess.
-  await browser.Press(Keys.down);
-  await sleep(400);
-  await browser.Press(Keys.enter);
-  await sleep(1000);
-  await browser.Press(Keys.right);
-  await sleep(400);
-  await browser.Press(Keys.enter);
-  await sleep(1000);
+  // SCREW THE DEALER, three players, at the first guess, each key once the screen waits for it.
+  await browser.UntilKeyWait(moments.keys);
+  for (const key of ['down', 'enter', 'right', 'enter']) await moments.Step(() => browser.Press(Keys[key]));
   await browser.Evaluate(kWatch);
-  // Right held for 1.5 s: the keyboard repeats it 30 times a second.
+  // Right held for 1.5 s: the keyboard repeats it 30 times a second (the hold is real time, as
+  // a player's).
   const held = Date.now();
   await browser.KeyDown(Keys.right);
   while (Date.now() - held < 1500) {
@@ -165,7 +171,10 @@ try {
     await browser.KeyDown(Keys.right, { repeat: true });
   }
   await browser.KeyUp(Keys.right);
-  await sleep(3000);
+  // The marker has stopped once the program has taken every key it was given and waits for
+  // another.
+  await browser.Until('the program at rest after the release',
+                      'quafflinTest.figures.keyWaitKeys === quafflinTest.keysTaken()');
   const { frames, released } = await browser.Evaluate('({ frames: window.Frames, released: window.ReleasedAt })');
   const during = frames.filter((t) => t <= released).length;
   const last = frames.length ? frames[frames.length - 1] : 0;
