@@ -205,13 +205,25 @@ export class Browser {
   // The waits on the page's own state: each looks every 20 ms and throws after kWaitLimitMs,
   // so that a loaded machine only makes the tests slower. Until(WHAT, EXPRESSION) waits for
   // an expression of the page to be true (an expression that throws is false).
+  // EXPRESSION may be a function of the test's instead, true or a promise of true.
   async Until(what, expression) {
     const limit = Date.now() + kWaitLimitMs;
+    const holds = typeof expression === 'function' ? expression : () => this.Evaluate(expression);
     for (;;) {
-      if (await this.Evaluate(expression).catch(() => false)) return;
+      if (await Promise.resolve().then(holds).catch(() => false)) return;
       if (Date.now() > limit) throw new Error(`no ${what} within ${kWaitLimitMs / 1000} s (${expression})`);
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
+  }
+
+  // Until the page has drawn `n` more frames of its own: what a touch or an emulated screen
+  // makes it do (scroll, zoom, lay out) is done by then.
+  Frames(n) {
+    return this.Evaluate(`new Promise((done) => {
+      let left = ${n};
+      const next = () => (--left > 0 ? requestAnimationFrame(next) : done(true));
+      requestAnimationFrame(next);
+    })`);
   }
 
   // The program's clock, in seconds from its start.

@@ -117,3 +117,10 @@ export function LayoutProblems(boxes, { layout, touch }) {
   }
   return problems;
 }
+
+// The page on an emulated screen (Browser.Emulate's `emulate`), once it has laid itself out
+// there and the program's picture is drawn at the canvas's new size.
+export async function EmulateLaidOut(browser, emulate) {
+  await browser.Emulate(emulate);
+  await browser.UntilLaidOut(emulate.width, emulate.height);
+}

@@ -23,8 +23,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Browser, Keys, Serve } from './browser.mjs';
-import { kCompareAtAnySize, kPageBoxes, LayoutProblems } from './page_checks.mjs';
+import { Browser, Keys, Moments, Serve } from './browser.mjs';
+import { EmulateLaidOut, kCompareAtAnySize, kPageBoxes, LayoutProblems } from './page_checks.mjs';
 
 const [pageDir, sim, chromium] = process.argv.slice(2);
 if (!pageDir || !sim || !chromium) {
@@ -38,15 +38,16 @@ const kSeed = 7;
 const kPhone = { width: 393, height: 851, scale: 2.75, mobile: true };
 const kPhoneLandscape = { ...kPhone, width: 851, height: 393 };
 
-// Taps at their moments (seconds after the start tap) and the shots to compare. A tap names
-// a key of the bar by its label, or the picture; `sim` is the same key for the simulated
-// machine. The
-// screens stand still at these moments: the player-count screen 0.5 s after Enter, a turn's
-// card and message 1.5 s after its key.
+// Taps at their moments (seconds after the start tap, on the program's clock: tests/web/
+// browser.mjs's Moments) and the shots to compare. A tap names a key of the bar by its label,
+// or the picture; `sim` is the same key for the simulated machine. The screens stand still at
+// these moments: the player-count screen 0.5 s after Enter, a turn's card and message 1.5 s
+// after its key; the page's shots wait for that too. The menu's first key comes 0.7 s after
+// the menu waits.
 const kSteps = [
   { at: 7.8, shot: 'title' },
   { at: 7.8, tap: 'picture', sim: 'space' },
-  { at: 8.8, shot: 'menu' },
+  { at: 8.8, shot: 'menu', settle: 0.7 },
   { at: 8.8, swipe: true },
   { at: 9.4, shot: 'menu_after_swipe' },
   { at: 9.4, tap: 'Down', sim: 'down' },
@@ -94,7 +95,6 @@ function Fail(message) {
   console.log('FAIL: ' + message);
   ++failures;
 }
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
 
 function SimShots(steps, file) {
   let now = 0;
@@ -125,18 +125,20 @@ async function CompareShot(browser, name, shot = name) {
   else console.log(`${name}: 0 pixels differ (shown at ${result.placement})`);
 }
 
-async function WaitFor(browser, expression, what, tries = 100) {
-  for (let i = 0; i < tries; ++i) {
-    if (await browser.Evaluate(expression).catch(() => false)) return true;
-    await sleep(50);
+// Waits for the page's state, within the limit of the waits (tests/web/browser.mjs).
+async function WaitFor(browser, expression, what) {
+  try {
+    await browser.Until(what, expression);
+    return true;
+  } catch (e) {
+    Fail(`${what}: not so (${expression})`);
+    return false;
   }
-  Fail(`${what}: not so (${expression})`);
-  return false;
 }
 
 async function LoadPage(browser, url) {
   await browser.Navigate(`${url}/?seed=${kSeed}`);
-  await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready', 200);
+  await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready');
   await browser.Evaluate(kCompareAtAnySize + kPageBoxes);
 }
 
@@ -149,9 +151,8 @@ async function Spot(browser, target) {
   })()`);
 }
 
+// The page laid out already (EmulateLaidOut).
 async function CheckLayout(browser, name, want) {
-  // The layout follows the emulated screen on the next frames.
-  await sleep(300);
   const boxes = await browser.Evaluate('PageBoxes()');
   const problems = LayoutProblems(boxes, want);
   const p = boxes.picture;
@@ -174,38 +175,41 @@ async function TouchPlay(url) {
     const before = await browser.Evaluate('({ length: history.length, href: location.href })');
     const overlay = await Spot(browser, 'overlay');
     await browser.Tap(overlay.x, overlay.y);
-    const started = Date.now();
     await WaitFor(browser, 'quafflinTest.state() === "running"', 'a tap starts the page');
     await WaitFor(browser, 'quafflinTest.touch().layout === "portrait"', 'the touch keys show on a phone');
     const taps = [];
+    const moments = new Moments(browser);
     for (const step of kSteps) {
-      await sleep(started + step.at * 1000 - Date.now());
+      await moments.Until(step.at, { settle: step.settle });
       if (step.shot) await CompareShot(browser, step.shot);
       if (step.screenshot) await CheckLayout(browser, step.screenshot, { layout: 'portrait', touch: true });
       if (step.emulate) {
-        await browser.Emulate(step.emulate);
+        await EmulateLaidOut(browser, step.emulate);
         await CheckLayout(browser, `turned to ${step.layout}`, { layout: step.layout, touch: true });
       }
       if (step.tap) {
         const spot = await Spot(browser, step.tap);
-        await browser.Tap(spot.x, spot.y);
+        await moments.Give(step.at, () => browser.Tap(spot.x, spot.y));
         taps.push(step.tap === 'picture' ? ' ' : kBarKeys[step.tap]);
       }
       if (step.chord) {
         const fingers = [];
-        for (const [i, key] of step.chord.entries()) {
-          const spot = await Spot(browser, key);
-          fingers.push({ x: spot.x + 8 * i, y: spot.y + 8 * i });
-          await browser.Touch('touchStart', fingers);
-          taps.push(kBarKeys[key]);
-        }
-        await browser.Touch('touchEnd', []);
+        await moments.Give(step.at, async () => {
+          for (const [i, key] of step.chord.entries()) {
+            const spot = await Spot(browser, key);
+            fingers.push({ x: spot.x + 8 * i, y: spot.y + 8 * i });
+            await browser.Touch('touchStart', fingers);
+            taps.push(kBarKeys[key]);
+          }
+          await browser.Touch('touchEnd', []);
+        }, step.chord.length);
       }
       if (step.swipe) {
         const spot = await Spot(browser, 'picture');
         await browser.Swipe(spot.x + 150, spot.y, spot.x - 150, spot.y);
         await browser.Swipe(10, spot.y, 380, spot.y);
-        await sleep(200);
+        // A scroll or a navigation the swipe made would show within the page's next frames.
+        await browser.Frames(12);
         const after = await browser.Evaluate('({ length: history.length, href: location.href, scale: visualViewport.scale, scrollX, scrollY })');
         if (after.length !== before.length || after.href !== before.href) {
           Fail(`a swipe moved the browser: ${JSON.stringify(before)} to ${JSON.stringify(after)}`);
@@ -224,12 +228,11 @@ async function TouchPlay(url) {
       await browser.Touch('touchMove', [{ x: spot.x - 20 - 10 * i, y: spot.y }, { x: spot.x + 20 + 10 * i, y: spot.y }]);
     }
     await browser.Touch('touchEnd', []);
-    await sleep(200);
+    await browser.Frames(12);  // a zoom would show by then
     const scale = await browser.Evaluate('visualViewport.scale');
     if (scale !== 1) Fail(`two fingers zoomed the page to ${scale}`);
     for (const layout of kTouchLayouts) {
-      await browser.Emulate(layout.emulate);
-      await sleep(300);
+      await EmulateLaidOut(browser, layout.emulate);
       await CompareShot(browser, layout.name, 'menu_after_game');
       await CheckLayout(browser, layout.name, { layout: layout.layout, touch: true });
     }
@@ -249,9 +252,9 @@ async function Offline() {
     await browser.Send('Network.enable', {}, browser.session);
     await LoadPage(browser, url);
     await WaitFor(browser, `navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)`,
-                  'the service worker takes the page', 200);
+                  'the service worker takes the page');
     await WaitFor(browser, `caches.keys().then((names) => names.some((n) => /^quafflin-[0-9a-f]+$/.test(n)))`,
-                  'the build\'s files are kept', 200);
+                  'the build\'s files are kept');
     const { installabilityErrors } = await browser.Send('Page.getInstallabilityErrors', {}, browser.session);
     if (installabilityErrors.length) Fail(`not installable: ${JSON.stringify(installabilityErrors)}`);
     else console.log('installable: no installability errors');
@@ -265,16 +268,15 @@ async function Offline() {
     const requests = served.length;
     await LoadPage(browser, url);
     await browser.Press(Keys.space);
-    const started = Date.now();
-    await sleep(started + 7800 - Date.now());
+    const moments = new Moments(browser);
+    await moments.Until(7.8);
     await CompareShot(browser, 'title offline', 'title');
-    await browser.Press(Keys.space);
-    await sleep(started + 8800 - Date.now());
+    await moments.Give(7.8, () => browser.Press(Keys.space));
+    await moments.Until(8.8, { settle: 0.7 });
     await CompareShot(browser, 'menu offline', 'menu');
     if (served.length !== requests) Fail('the server was asked for something after it closed');
     for (const layout of kWindowLayouts) {
-      await browser.Emulate(layout.emulate);
-      await sleep(300);
+      await EmulateLaidOut(browser, layout.emulate);
       await CompareShot(browser, layout.name, 'menu');
       await CheckLayout(browser, layout.name, { layout: 'window', touch: false, buttons: layout.buttons });
     }
@@ -323,10 +325,19 @@ async function NewBuilds() {
   const { server, url } = await Serve({ '/': dir });
   const browser = await Browser.Launch(chromium, { width: 1024, height: 768 });
   const Mark = (n) => (d) => fs.appendFileSync(path.join(d, 'page.css'), `/* build ${n} */\n`);
+  // The service workers' versions as the browser tells of them, for the moment the new build's
+  // takes over.
+  const versions = new Map();
+  browser.listeners.push((message) => {
+    if (message.method !== 'ServiceWorker.workerVersionUpdated') return;
+    for (const v of message.params.versions) versions.set(v.versionId, v.status);
+  });
+  const Activated = () => [...versions].filter(([, status]) => status === 'activated').map(([id]) => id);
   try {
+    await browser.Send('ServiceWorker.enable', {}, browser.session);
     await LoadPage(browser, url);
     await WaitFor(browser, 'navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)',
-                  'the service worker takes the page', 200);
+                  'the service worker takes the page');
     const first = await browser.Evaluate(kUpdate);
     // A file changed on the server behind the worker's back, and a worker whose files do not
     // all match it: the page stays the first build's, whole.
@@ -344,8 +355,10 @@ async function NewBuilds() {
     const next = await browser.Evaluate(kUpdate);
     if (!next.waiting) Fail(`the new build's worker did not install: ${JSON.stringify(next)}`);
     if ((await browser.Evaluate(kShownBuild)) !== '1') Fail('the open page got a file of the new build');
+    const before = Activated();
     await browser.Navigate('about:blank');
-    await sleep(500);
+    await browser.Until('the new build\'s worker active once the old page has closed',
+                        () => Activated().some((id) => !before.includes(id)));
     await LoadPage(browser, url);
     await WaitFor(browser, `${kShownBuild}.then((b) => b === '3')`, 'the new build shows once the old page has closed');
     const last = await browser.Evaluate('caches.keys()');
