@@ -57,7 +57,7 @@ const seam = {
     return { contextTime: t.contextTime, performanceTime: t.performanceTime };
   },
   wakeLock: () => ({ held: lock.Held(), taken: lock.taken, errors: lock.errors.slice() }),
-  touch: () => ({ layout: touch.layout, picture: touch.picture }),
+  touch: () => ({ layout: touch.layout, picture: touch.picture, viewport: touch.viewport }),
   captions: () => ({ note: captions.note, vibrations: figures.vibrations, flashes: figures.flashes }),
   words: (announcement, game) => captions.Words(announcement, game),
   pads: () => ({ polling: input.Polling(), listening: input.Listening() }),

@@ -41,6 +41,7 @@ export const touch = {
   shown: false,
   layout: 'window',  // window (no touch keys), portrait or landscape
   picture: null,     // the picture's box in CSS pixels
+  viewport: null,    // the viewport's size in CSS pixels when the page was last laid out
 };
 
 function MakeKey(parent, key, label, className, title) {
@@ -213,6 +214,7 @@ function TurnGain(width, height, pictureWidth) {
 }
 
 function Layout() {
+  touch.viewport = { width: window.innerWidth, height: window.innerHeight };
   const f = frame.getBoundingClientRect();
   const width = f.width > 0 ? f.width : window.innerWidth;
   const height = f.height > 0 ? f.height : window.innerHeight;

@@ -86,6 +86,19 @@ export class Moments {
     await this.browser.UntilKeyWait(this.keys);
   }
 
+  // `n` keys the program has taken by other means (a held key's repeats), the last of them at
+  // the simulated run's moment `at`: its clock is read now, after them.
+  async Took(n, at) {
+    this.clock = await this.browser.Clock();
+    this.at = at;
+    this.keys += n;
+  }
+
+  // The simulated run's moment that the program's clock stands for now.
+  async SimNow() {
+    return this.at + ((await this.browser.Clock()) - this.clock);
+  }
+
   // `n` keys given by `press` at the simulated run's moment `at`; the program's clock is read
   // once they are in, so the next step is never sooner after them than in the simulated run.
   async Give(at, press, n = 1) {
@@ -235,15 +248,17 @@ export class Browser {
   // Until the program has taken `keys` keys and waits for another, its picture drawn: the
   // screen stands still at a prompt.
   UntilKeyWait(keys) { return this.Until(`wait for a key after ${keys} keys`, `quafflinTest.figures.keyWaitKeys >= ${keys}`); }
-  // Until the page is laid out for a viewport of `width` x `height` CSS pixels: the canvas
-  // sized to its box in device pixels, and the program's picture, if it has one, drawn there.
+  // Until the page is laid out for a viewport of `width` x `height` CSS pixels: its keys and
+  // picture placed for it, the canvas sized to its box in device pixels, and the program's
+  // picture, if it has one, drawn there.
   UntilLaidOut(width, height) {
     return this.Until(`page laid out at ${width}x${height}`, `(() => {
       const screen = document.getElementById('screen');
       const box = screen.getBoundingClientRect();
       const ratio = devicePixelRatio || 1;
       const p = quafflinTest.figures.placement;
-      return innerWidth === ${width} && innerHeight === ${height} &&
+      const v = quafflinTest.touch().viewport;
+      return innerWidth === ${width} && innerHeight === ${height} && v.width === ${width} && v.height === ${height} &&
              Math.abs(screen.width - box.width * ratio) <= 1 && Math.abs(screen.height - box.height * ratio) <= 1 &&
              (!p || (p.canvasWidth === screen.width && p.canvasHeight === screen.height));
     })()`);

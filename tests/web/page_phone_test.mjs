@@ -25,8 +25,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Browser, Keys, Serve } from './browser.mjs';
-import { kCompareAtAnySize, kPageBoxes, LayoutProblems } from './page_checks.mjs';
+import { Browser, Keys, Moments, Serve } from './browser.mjs';
+import { EmulateLaidOut, kCompareAtAnySize, kPageBoxes, LayoutProblems } from './page_checks.mjs';
 
 const [pageDir, sim, chromium] = process.argv.slice(2);
 if (!pageDir || !sim || !chromium) {
@@ -52,13 +52,15 @@ function Fail(message) {
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
 
-async function WaitFor(browser, expression, what, tries = 100) {
-  for (let i = 0; i < tries; ++i) {
-    if (await browser.Evaluate(expression).catch(() => false)) return true;
-    await sleep(50);
+// Waits for the page's state, within the limit of the waits (tests/web/browser.mjs).
+async function WaitFor(browser, expression, what) {
+  try {
+    await browser.Until(what, expression);
+    return true;
+  } catch (e) {
+    Fail(`${what}: not so (${expression})`);
+    return false;
   }
-  Fail(`${what}: not so (${expression})`);
-  return false;
 }
 
 // The simulated run of `steps` ({at, sim, shot}): its shots in the work folder and its trace's
@@ -120,9 +122,9 @@ function Overlap(a, b) {
 }
 
 // Every key and button, the caption strip among them, clear of the picture and of each other;
-// with `caption`, the strip shows there in type at least 20 CSS pixels tall.
+// with `caption`, the strip shows there in type at least 20 CSS pixels tall. The page is laid
+// out already (EmulateLaidOut).
 async function CheckLayout(browser, name, want) {
-  await sleep(300);  // the layout follows the emulated screen on the next frames
   const boxes = await browser.Evaluate('PageBoxes()');
   const caption = await browser.Evaluate('CaptionBoxes()');
   const problems = LayoutProblems(boxes, want);
@@ -206,11 +208,13 @@ async function CheckWords(browser, tells, prints, at, name) {
   }
 }
 
-// The steps on the phone, at their moments in seconds after the start tap; `sim` is the same
-// key for the simulated machine. Every check comes at a moment the screen stands still.
+// The steps on the phone, at their moments in seconds after the start tap, on the program's
+// clock (tests/web/browser.mjs's Moments); `sim` is the same key for the simulated machine.
+// Every check comes at a moment the screen stands still, and waits for it. The menu's first
+// key comes 0.7 s after the menu waits.
 const kBefore = [
   { at: 7.8, tap: 'picture', sim: 'space' },
-  { at: 8.8, shot: 'menu' },
+  { at: 8.8, shot: 'menu', settle: 0.7 },
   { at: 9.0, hold: 'ArrowDown' },
 ];
 // After the hold, with `held` Downs taken: the marker back on THIRTEEN BEERS, three turns, the
@@ -294,13 +298,12 @@ async function Phone(url) {
     await browser.BeforeEachPage('navigator.vibrate = (pattern) => { (window.Vibrated = window.Vibrated || []).push(pattern); return true; };');
     await browser.Emulate(kPhone);
     await browser.Navigate(`${url}/?seed=${kSeed}`);
-    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready', 200);
+    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready');
     await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes + kWatchFrames);
 
     // The start screen at many sizes.
     for (const size of kStartSizes) {
-      await browser.Emulate(size);
-      await sleep(200);
+      await EmulateLaidOut(browser, size);
       const boxes = await browser.Evaluate('PageBoxes()');
       const caption = await browser.Evaluate('CaptionBoxes()');
       const picture = await browser.Evaluate('quafflinTest.touch().picture');
@@ -318,13 +321,12 @@ async function Phone(url) {
     await browser.Emulate(kPhone);
     await browser.Evaluate('localStorage.clear(); sessionStorage.clear()');
     await browser.Navigate(`${url}/?seed=${kSeed}`);
-    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready', 200);
+    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready');
     await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes + kWatchFrames);
     if (screenshots) await browser.Screenshot(path.join(screenshots, 'phone_start.png'));
 
     const overlay = await Spot(browser, 'overlay');
     await browser.Tap(overlay.x, overlay.y);
-    const started = Date.now();
     await WaitFor(browser, 'quafflinTest.state() === "running"', 'a tap starts the page');
     await WaitFor(browser, 'quafflinTest.captions().note', 'the note on turning the phone shows in portrait');
     const note = await browser.Evaluate('CaptionBoxes()');
@@ -332,22 +334,21 @@ async function Phone(url) {
     if (!note.strip) Fail('the note shows without a strip');
     if (screenshots) await browser.Screenshot(path.join(screenshots, 'phone_note.png'));
     // Turned once, the phone is not told again.
-    await browser.Emulate(kPhoneLandscape);
-    await sleep(300);
-    await browser.Emulate(kPhone);
-    await sleep(300);
+    await EmulateLaidOut(browser, kPhoneLandscape);
+    await EmulateLaidOut(browser, kPhone);
     if (await browser.Evaluate('quafflinTest.captions().note')) Fail('the note on turning the phone shows again once it was turned');
 
-    const at = (seconds) => sleep(started + seconds * 1000 - Date.now());
+    const moments = new Moments(browser);
+    const at = (step) => moments.Until(step.at, { settle: step.settle });
     async function Do(step) {
       if (step.tap) {
         const spot = await Spot(browser, step.tap);
-        await browser.Tap(spot.x, spot.y);
+        await moments.Give(step.at, () => browser.Tap(spot.x, spot.y));
       }
     }
     const simBefore = [...kBefore];
     for (const step of kBefore) {
-      await at(step.at);
+      await at(step);
       if (step.shot) {
         SimRun(simBefore, 'before');
         await CompareShot(browser, step.shot);
@@ -359,11 +360,12 @@ async function Phone(url) {
     const takenBefore = await browser.Evaluate('quafflinTest.keysTaken()');
     await browser.Evaluate('window.Frames = []');
     await browser.Touch('touchStart', [spot]);
-    const heldAt = Date.now();
-    await sleep(kHoldMs);
+    await sleep(kHoldMs);  // the hold itself, a player's, in real time
     await browser.Touch('touchEnd', []);
     const releasedAt = await browser.Evaluate('performance.now()');
-    await sleep(heldAt + 2000 - Date.now());
+    // The marker has stopped once the program has taken every key and waits for another.
+    await browser.Until('the program at rest after the release',
+                        'quafflinTest.figures.keyWaitKeys === quafflinTest.keysTaken()');
     const held = (await browser.Evaluate('quafflinTest.keysTaken()')) - takenBefore;
     const frames = await browser.Evaluate('window.Frames');
     const last = frames.length ? frames[frames.length - 1] : 0;
@@ -374,21 +376,22 @@ async function Phone(url) {
 
     // The simulated run with as many Downs, at the moments of the hold's first press and repeats.
     const steps = [...kBefore.filter((s) => !s.hold)];
-    for (let i = 0; i < held; ++i) steps.push({ at: 9.0 + (i ? 0.2 + 0.2 * i : 0), sim: 'down' });
+    const heldAt = (i) => 9.0 + (i ? 0.2 + 0.2 * i : 0);
+    for (let i = 0; i < held; ++i) steps.push({ at: heldAt(i), sim: 'down' });
+    await moments.Took(held, heldAt(held - 1));
     steps.push(...After(held));
     const { tells, prints } = SimRun(steps, 'phone');
     if (!tells.length) Fail('the simulated run announced nothing');
     for (const step of After(held)) {
-      await at(step.at);
+      await at(step);
       if (step.shot) await CompareShot(browser, step.shot);
       if (step.words) await CheckWords(browser, tells, prints, step.at, step.words);
       if (step.layouts) {
         for (const layout of kLayouts) {
-          await browser.Emulate(layout.emulate);
+          await EmulateLaidOut(browser, layout.emulate);
           await CheckLayout(browser, layout.name, { layout: layout.layout, touch: true, caption: layout.caption });
         }
-        await browser.Emulate(kPhone);
-        await sleep(300);
+        await EmulateLaidOut(browser, kPhone);
         await CompareShot(browser, 'deal');
       }
       await Do(step);
@@ -405,28 +408,28 @@ async function Phone(url) {
     await browser.Tap(...Object.values(await Spot(browser, 'full')));
     // The label follows the browser's fullscreenchange, a frame after the change itself.
     await WaitFor(browser, 'document.fullscreenElement !== null', 'a tap on Full screen gives the full screen');
-    await WaitFor(browser, 'document.getElementById("full").textContent !== "Full screen"', 'the button changes its words', 20);
+    await WaitFor(browser, 'document.getElementById("full").textContent !== "Full screen"', 'the button changes its words');
     labels.push(await label());
     await browser.Tap(...Object.values(await Spot(browser, 'full')));
     await WaitFor(browser, 'document.fullscreenElement === null', 'a second tap leaves the full screen');
-    await WaitFor(browser, 'document.getElementById("full").textContent !== "Leave full screen"', 'the button changes its words back', 20);
+    await WaitFor(browser, 'document.getElementById("full").textContent !== "Leave full screen"', 'the button changes its words back');
     labels.push(await label());
     console.log(`the Full screen button: ${labels.map((l) => `"${l}"`).join(', then ')}`);
     if (JSON.stringify(labels) !== JSON.stringify(['Full screen', 'Leave full screen', 'Full screen'])) {
       Fail(`the Full screen button says ${JSON.stringify(labels)}`);
     }
 
-    // EXIT by taps: Escape, Up to EXIT, Enter, and a tap on the picture at the closing screen.
-    await browser.Tap(...Object.values(await Spot(browser, 'Escape')));
-    await sleep(1000);
-    await browser.Tap(...Object.values(await Spot(browser, 'ArrowUp')));
-    await sleep(400);
-    await browser.Tap(...Object.values(await Spot(browser, 'Enter')));
-    await sleep(1000);
+    // EXIT by taps: Escape, Up to EXIT, Enter, each once the screen waits for it, and a tap on
+    // the picture at the closing screen.
+    for (const key of ['Escape', 'ArrowUp', 'Enter']) {
+      const spot = await Spot(browser, key);
+      await moments.Step(() => browser.Tap(spot.x, spot.y));
+    }
     await browser.Tap(...Object.values(await Spot(browser, 'picture')));
     await WaitFor(browser, 'quafflinTest.state() === "ended"', 'the tap at the closing screen ends the program');
-    // The tap's click lands on the end screen a moment later: it must not start the page again.
-    await sleep(1000);
+    // The tap's click lands on the end screen a moment later, within the page's next frames: it
+    // must not start the page again.
+    await browser.Frames(60);
     const ended = await browser.Evaluate('CaptionBoxes()').catch(() => ({ overlay: 'the page is gone' }));
     const loads = await Loads();
     console.log(`after EXIT by taps: "${ended.overlay}", ${loads} load${loads === 1 ? '' : 's'}`);
@@ -435,7 +438,7 @@ async function Phone(url) {
     if (screenshots) await browser.Screenshot(path.join(screenshots, 'phone_ended.png'));
     const again = await Spot(browser, 'overlay');
     await browser.Tap(again.x, again.y);
-    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'a new tap starts the page again', 200);
+    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'a new tap starts the page again');
     const reloads = (await Loads()) - loads;
     if (reloads !== 1) Fail(`a new tap on the end screen loaded the page ${reloads} times`);
   } catch (e) {
@@ -488,7 +491,7 @@ async function Desktop(url) {
   const browser = await Browser.Launch(chromium, { width: 1024, height: 768 });
   const steps = [
     { at: 7.8, key: 'space', sim: 'space' },
-    { at: 8.8, key: 'enter', sim: 'enter' },
+    { at: 8.8, key: 'enter', sim: 'enter', settle: 0.7 },
     { at: 9.6, key: 'enter', sim: 'enter' },
     { at: 11.6, shot: 'desktop_turn_1', check: true },
     { at: 11.6, key: 'esc', sim: 'esc' },
@@ -496,26 +499,27 @@ async function Desktop(url) {
     { at: 12.9, key: 'down', sim: 'down' },
     { at: 13.2, key: 'down', sim: 'down' },
     { at: 13.5, key: 'enter', sim: 'enter' },
-    { at: 20.0, countdown: true },
+    // POWER HOUR counts its minute on: no prompt to wait for.
+    { at: 20.0, countdown: true, still: false },
   ];
   try {
     const { tells, prints } = SimRun(steps, 'desktop');
     await browser.Send('Accessibility.enable', {}, browser.session);
     await browser.Navigate(`${url}/?seed=${kSeed}`);
-    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready', 200);
+    await WaitFor(browser, 'typeof quafflinTest === "object" && quafflinTest.state() === "ready"', 'the page becomes ready');
     await browser.Evaluate(kCompareAtAnySize + kPageBoxes + kCaptionBoxes + kWatchFrames);
     const overlay = await browser.Evaluate('CaptionBoxes()');
     if (overlay.overlay !== 'Click or press a key to start') Fail(`the desktop's start screen says "${overlay.overlay}"`);
     await DrinkWordsOfEveryGame(browser);
     await browser.Press(Keys.space);
-    const started = Date.now();
+    const moments = new Moments(browser);
     for (const step of steps) {
-      await sleep(started + step.at * 1000 - Date.now());
+      await moments.Until(step.at, { settle: step.settle, still: step.still });
       if (step.shot) await CompareShot(browser, step.shot);
       if (step.check) {
         await CheckWords(browser, tells, prints, step.at, 'desktop turn 1');
         await CheckLayout(browser, 'desktop_4_3', { layout: 'window', touch: false, caption: false });
-        await browser.Emulate({ width: 1600, height: 900 });
+        await EmulateLaidOut(browser, { width: 1600, height: 900 });
         await CheckLayout(browser, 'desktop_wide', { layout: 'window', touch: false, caption: true });
         await CheckMoments(browser, 'in the window');
         // No vibration in a window: the drink flashes the caption.
@@ -526,10 +530,12 @@ async function Desktop(url) {
         // POWER HOUR's minute and the seconds to its DRINK!, counted from the minute's moment.
         const minute = tells.filter((t) => /"kind":"minute"/.test(t.json) && t.at < step.at).pop();
         const lines = (await browser.Evaluate('CaptionBoxes()')).lines.map((l) => l.text);
+        // The simulated run's moment the page's clock stands at, a little after the step's.
+        const now = await moments.SimNow();
         if (!minute) Fail('the simulated run has no minute of POWER HOUR');
         else {
           const { minute: n, seconds } = JSON.parse(minute.json);
-          const left = seconds - (step.at - minute.at);
+          const left = seconds - (now - minute.at);
           const m = /^DRINK! IN (\d+) s$/.exec(lines[1] || '');
           console.log(`POWER HOUR: caption ${JSON.stringify(lines)}, ${left.toFixed(1)} s to the DRINK! in the simulated run`);
           if (lines[0] !== `MINUTE ${n} OF 60` || !m || Math.abs(Number(m[1]) - left) > 1.5) {
@@ -538,7 +544,7 @@ async function Desktop(url) {
         }
         if (screenshots) await browser.Screenshot(path.join(screenshots, 'desktop_wide_power_hour.png'));
       }
-      if (step.key) await browser.Press(Keys[step.key]);
+      if (step.key) await moments.Give(step.at, () => browser.Press(Keys[step.key]));
     }
   } catch (e) {
     Fail(e.stack || e.message);
