@@ -25,8 +25,9 @@ wait_for_joining_code "$work/out.txt"
 [ -n "$code" ] || fail "no four-digit code in: $(cat "$work/out.txt")"
 ss -ltnp | grep -q "127.0.0.1:$port .*pid=$pid," || fail "nothing of quafflin listens on 127.0.0.1:$port"
 
-# The phone joins during the title; its first key waits for the title to be complete.
-node "$here/remote_phone.mjs" "$chromium" "http://127.0.0.1:$port/" "$code" "$work" 1.6 \
+# The phone joins during the title; its first key waits for the title to be complete, each
+# other for the program to wait for it.
+node "$here/remote_phone.mjs" "$chromium" "http://127.0.0.1:$port/" "$code" "$work" "$(shown_log)" \
   any,enter enter,any,any esc >"$work/phone.txt" 2>&1 &
 phone=$!
 # Waits until the phone has tapped the keys before phase N: ready_for N
@@ -43,17 +44,21 @@ ready_for 0
 # The joining card is the window's own, off the program's picture: F2 puts it away.
 xdotool key F2
 touch "$work/go-0"
+# Each shot once the program has taken the phone's keys so far and waits for the next.
 ready_for 1
+keys_sent=2
+until_key_wait
 shoot count 640x480
 touch "$work/go-1"
 ready_for 2
+keys_sent=5
+until_key_wait
 shoot third 640x480
 touch "$work/go-2"
-i=0
-until grep -q "^done" "$work/phone.txt"; do
-  [ $i -ge 100 ] && fail "the phone did not finish: $(cat "$work/phone.txt")"
-  i=$((i + 1)); sleep 0.1
-done
+phone_done() { grep -q "^done" "$work/phone.txt"; }
+wait_until "the phone's last key" phone_done
+keys_sent=6
+until_key_wait
 shoot menu 640x350
 wait "$phone" || fail "the phone: $(cat "$work/phone.txt")"
 choose_exit
