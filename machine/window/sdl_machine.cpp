@@ -189,6 +189,7 @@ struct SdlMachine::Impl {
         break;
       case SDL_KEYUP:
         keyboard.KeyUp(e.key);
+        screen.LogKeyUp(keys_taken);
         break;
       case SDL_TEXTINPUT:
         keyboard.Typed(e.text);

@@ -53,6 +53,8 @@ class SdlPresenter {
   }
   // For the log: the window has the keyboard.
   void LogFocus() { log_.Focus(); }
+  // For the log: a key's release is taken in, the program having taken `keys_taken` keys.
+  void LogKeyUp(uint64_t keys_taken) { log_.KeyUp(keys_taken); }
 
   // The program showed `picture`.
   void Show(const ShownPicture& picture);

@@ -44,6 +44,11 @@ void ShownLog::KeyWait(uint64_t keys_taken) {
 
 void ShownLog::Focus() { Note("focus", ""); }
 
+void ShownLog::KeyUp(uint64_t keys_taken) {
+  const std::string keys = " keys " + std::to_string(keys_taken);
+  Note("key-up", keys.c_str());
+}
+
 void ShownLog::Note(const char* what, const char* rest) {
   if (file_ == nullptr) return;
   std::fprintf(file_, "# %s %.4f%s\n", what,

@@ -32,6 +32,9 @@ class ShownLog {
   void KeyWait(uint64_t keys_taken);
   // The window has the keyboard: keys pressed from now on reach the program.
   void Focus();
+  // A key's release is taken in, the program having taken `keys_taken` keys: its repeats
+  // stop here.
+  void KeyUp(uint64_t keys_taken);
 
  private:
   FILE* file_ = nullptr;

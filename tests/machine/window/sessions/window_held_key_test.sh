@@ -1,9 +1,12 @@
 #!/bin/sh
 # A held key in the real window on a virtual X server, as the X server repeats it: Right held
 # for 1.5 s at SCREW THE DEALER's first guess (xdotool keydown, keyup) moves the marker while it
-# is held, and its last move comes within 0.2 s of the release (the moments from the window's
-# log of shown pictures). Then ten distinct keys typed quickly (xdotool type) all reach a
-# program that reads one key every 0.1 s, in order.
+# is held; once the program has taken in the release it takes no more of the key's repeats, and
+# the marker's last move (that of the last key taken before, one step of the marker) comes
+# within 0.2 s of it. The moments and keys are the window's log's, on the program's clock: how
+# long the release takes to reach the program is the X server's and the machine's, printed
+# beside. Then ten distinct keys typed quickly (xdotool type) all reach a program that reads
+# one key every 0.1 s, in order.
 #   window_held_key_test.sh PATH_TO_QUAFFLIN PATH_TO_WINDOW_KEY_ECHO
 set -u
 bin=${1:?usage: window_held_key_test.sh QUAFFLIN WINDOW_KEY_ECHO}
@@ -22,35 +25,41 @@ until_key_wait
 press Return
 # The first guess, its card dealt and its prompt waiting.
 until_key_wait
-# The time of day of the press and the release, as the program's clock counts it. The key is
-# held for 1.5 s, and the marker watched for 3 s after the release, on the program's clock.
-pressed=$(date +%H:%M:%S.%N)
+# The key is held for 1.5 s, and the marker watched for 3 s after the release, on the
+# program's clock; the wall clock's time of the release is for the delivery's time alone.
 held_at=$(clock_now)
+keys_at_hold=$(keys_taken)
 xdotool keydown Right
 until_clock_after "$held_at" 1.5
 xdotool keyup Right
-released=$(date +%H:%M:%S.%N)
+released=$(date +%s.%N)
 until_clock_after "$held_at" 4.5
-left=$(date +%H:%M:%S.%N)
+left_at=$(clock_now)
 press Escape
 until_key_wait
 choose_exit
 ends_with_status_0
 unset QUAFFLIN_SHOWN_LOG
 
-# The log counts seconds from the program's start, whose time of day its first line gives as
-# the clock tick and the time into it. The pictures up to the Escape are the marker's.
+# The log counts seconds from the program's start, on its clock: the pictures between the
+# press and the release taken in, and the last one up to the Escape, are the marker's. Its
+# first line gives where the clock began on the wall clock, for the release's delivery.
 result=0
-awk -v pressed="$pressed" -v released="$released" -v left="$left" '
-  function day_s(t,  p) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
-  $1 == "#" && $2 == "tick-phase" { start = $5 * 65536 / 1193182 + $3; next }
+# The release is Right's: the first after the hold with Right taken.
+awk -v p="$held_at" -v e="$left_at" -v k="$keys_at_hold" -v released="$released" '
+  $1 == "#" && $2 == "tick-phase" { origin = $7; next }
+  $1 == "#" && $2 == "key-up" && $3 > p && $5 > k && r == "" { r = $3; keys_up = $5; next }
+  $1 == "#" && $2 == "key-wait" && r != "" && rest == "" { rest = $5; next }
   $1 == "#" { next }
-  { t = $1 + start; if (t > p && t <= r) ++held; if (t > p && t < e) last = t }
-  BEGIN { p = day_s(pressed); r = day_s(released); e = day_s(left) }
+  $1 > p && $1 < e { shown[++n] = $1 }
   END {
+    if (r == "") { print "FAIL: the program never took in the release"; exit 1 }
+    for (i = 1; i <= n; ++i) { if (shown[i] <= r) ++held; last = shown[i] }
     after = last - r
-    printf "held Right: %d pictures while held, the last one %.3f s after the release\n", held, after
+    printf "held Right: %d pictures while held, the last one %.3f s after the release taken in", held, after
+    printf " (which reached the program %.3f s after xdotool let go); %d keys taken by the release, %d at rest\n", origin + r - released, keys_up, rest
     if (held < 4) { print "FAIL: the marker hardly moved while Right was held"; exit 1 }
+    if (rest != keys_up) { print "FAIL: the program took the key again after its release"; exit 1 }
     if (after > 0.2) { print "FAIL: the marker moved on after the release"; exit 1 }
   }' "$work/shown.txt" || result=1
 [ $result -eq 0 ] || { echo "--- the window log"; cat "$work/shown.txt"; }
