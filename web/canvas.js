@@ -8,7 +8,9 @@ const screen = document.getElementById('screen');
 // page's next paint, which costs the browser a third less for each picture.
 const screenContext = screen.getContext('2d', { alpha: false, desynchronized: true });
 
+let sized = false;
 function SizeCanvas(entry) {
+  sized = true;
   // The device pixels the browser reports for the box are exact where they agree with its
   // size in CSS pixels times the device pixel ratio (Chromium's phone emulation reports CSS
   // pixels there); else the product, rounded, is the best there is.
@@ -46,9 +48,16 @@ if (window.ResizeObserver) {
     observer.observe(screen);
   }
 }
-SizeCanvas(null);
+// The observer gives the canvas its size as the page is first laid out, before anything is
+// shown; measured now, the page would be laid out an extra time while it starts. Asked
+// before then, the size is measured there and then.
+if (!window.ResizeObserver) SizeCanvas(null);
+const Sized = () => {
+  if (!sized) SizeCanvas(null);
+  return screen;
+};
 
-export const CanvasWidth = () => screen.width;
-export const CanvasHeight = () => screen.height;
+export const CanvasWidth = () => Sized().width;
+export const CanvasHeight = () => Sized().height;
 // The machine enlarges the picture itself.
 export const PresentPicture = (...args) => Present(screen, screenContext, ...args);

@@ -79,6 +79,11 @@ function Fit() {
   if (!captions.box) return;
   let px = Math.min(kLargestPx, Math.floor(captions.box.height / 2.6));
   px = Math.max(kSmallestPx, px);
+  // Nothing in the strip fits at any size: measured, the page would be laid out for nothing.
+  if (!strip.firstChild) {
+    strip.style.fontSize = px + 'px';
+    return;
+  }
   for (; ; px -= 2) {
     strip.style.fontSize = px + 'px';
     if (px <= kSmallestPx || (strip.scrollHeight <= strip.clientHeight + 1 && strip.scrollWidth <= strip.clientWidth + 1)) break;

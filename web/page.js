@@ -12,8 +12,8 @@ import { page } from './page_state.js';
 import { sound } from './sound.js';
 import { SleepUntil } from './wait.js';
 import { lock } from './wake_lock.js';
+import { KeepOffline } from './offline.js';
 import './touch.js';
-import './offline.js';
 import './test_seam.js';
 
 const muteButton = document.getElementById('mute');
@@ -150,9 +150,11 @@ window.Module = {
   onRuntimeInitialized: () => {
     page.module = window.Module;
     page.state = 'ready';
-    figures.readyMs = performance.now();
     ShowOverlay('', false);
     FocusOverlay();
+    figures.readyMs = performance.now();
+    // Keeping the files for play offline is no part of the start: it comes in a turn of its own.
+    setTimeout(KeepOffline, 0);
   },
   onAbort: (what) => {
     page.state = 'ended';

@@ -43,6 +43,8 @@ export const touch = {
   picture: null,     // the picture's box in CSS pixels
   viewport: null,    // the viewport's size in CSS pixels when the page was last laid out
 };
+// The frame and touch.shown the page was last laid out for.
+let laidOut = '';
 
 function MakeKey(parent, key, label, className, title) {
   const button = document.createElement('button');
@@ -188,11 +190,14 @@ function Overlaps(a, b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// The pad's height with its keys at their size, placed in a column `width` wide.
-function PadHeight(pad, width) {
-  pad.style.width = width + 'px';
-  pad.style.height = '';
-  return Math.ceil(pad.getBoundingClientRect().height);
+// The tallest of the pads' heights with their keys at their size, each placed in a column
+// `width` wide: all set before any is measured, so that the page is laid out once for them.
+function PadHeight(pads, width) {
+  for (const pad of pads) {
+    pad.style.width = width + 'px';
+    pad.style.height = '';
+  }
+  return Math.max(...pads.map((pad) => Math.ceil(pad.getBoundingClientRect().height)));
 }
 
 // The start and end screen's words sit over the picture, never over the keys, at a size
@@ -216,6 +221,7 @@ function TurnGain(width, height, pictureWidth) {
 function Layout() {
   touch.viewport = { width: window.innerWidth, height: window.innerHeight };
   const f = frame.getBoundingClientRect();
+  laidOut = [f.left, f.top, f.width, f.height, touch.shown].join();
   const width = f.width > 0 ? f.width : window.innerWidth;
   const height = f.height > 0 ? f.height : window.innerHeight;
   const originX = f.width > 0 ? f.left : 0;
@@ -256,7 +262,7 @@ function Layout() {
     root.style.setProperty('--key', Math.max(32, Math.floor(key)) + 'px');
     // The keys at the bottom, in thumbs' reach; the caption in the space between them and
     // the picture.
-    const keys = Math.min(barHeight, Math.max(PadHeight(arrows, width / 2), PadHeight(actions, width / 2)));
+    const keys = Math.min(barHeight, PadHeight([arrows, actions], width / 2));
     const free = Math.floor(barHeight - keys);
     if (free >= kMinCaptionHeight) caption = { x: 0, y: picture.height, width, height: free };
     const top = picture.height + (caption ? free : 0);
@@ -275,7 +281,7 @@ function Layout() {
     key = Math.min(kMaxKey, (left.width - 4 * kGap) / 3, (height - 6 * kGap) / 5.5);
     root.style.setProperty('--key', Math.max(32, Math.floor(key)) + 'px');
     // The caption above the arrows where the bar is wide enough, the arrows below it.
-    const keys = Math.min(height, PadHeight(arrows, left.width));
+    const keys = Math.min(height, PadHeight([arrows], left.width));
     const free = Math.floor(height - keys);
     if (left.width >= kMinCaptionWidth && free >= kMinCaptionHeight) {
       caption = { x: 0, y: 0, width: left.width, height: free };
@@ -298,7 +304,14 @@ function Layout() {
 }
 
 window.addEventListener('resize', Layout);
-if (window.ResizeObserver) new ResizeObserver(Layout).observe(frame);
+// The observer's first word, as the page is first laid out, is of the frame laid out for.
+if (window.ResizeObserver) {
+  new ResizeObserver(() => {
+    const f = frame.getBoundingClientRect();
+    if ([f.left, f.top, f.width, f.height, touch.shown].join() !== laidOut) Layout();
+  }).observe(frame);
+}
 if (window.visualViewport) window.visualViewport.addEventListener('resize', Layout);
 document.addEventListener('fullscreenchange', Layout);
-Layout();
+// A touch screen known already has been laid out for.
+if (!touch.shown) Layout();
