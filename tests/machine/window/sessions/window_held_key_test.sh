@@ -1,12 +1,14 @@
 #!/bin/sh
 # A held key in the real window on a virtual X server, as the X server repeats it: Right held
 # for 1.5 s at SCREW THE DEALER's first guess (xdotool keydown, keyup) moves the marker while it
-# is held; once the program has taken in the release it takes no more of the key's repeats, and
-# the marker's last move (that of the last key taken before, one step of the marker) comes
-# within 0.2 s of it. The moments and keys are the window's log's, on the program's clock: how
-# long the release takes to reach the program is the X server's and the machine's, printed
-# beside. Then ten distinct keys typed quickly (xdotool type) all reach a program that reads
-# one key every 0.1 s, in order.
+# is held, and stops at the release: once the program has taken the release in it takes no more
+# of the key's repeats, and the marker makes at most the one step under way (the move of the
+# last key taken before), no backlog of moves. These are the window log's keys and pictures on
+# the program's clock, whatever the machine's speed: that step's picture comes one step of the
+# marker after its key (0.17 s), later on a starved machine (0.25 s after the release on 2
+# cores with other tests beside it), so its moment is printed, as is how long the release took
+# to reach the program. Then ten distinct keys typed quickly (xdotool type) all reach a program
+# that reads one key every 0.1 s, in order.
 #   window_held_key_test.sh PATH_TO_QUAFFLIN PATH_TO_WINDOW_KEY_ECHO
 set -u
 bin=${1:?usage: window_held_key_test.sh QUAFFLIN WINDOW_KEY_ECHO}
@@ -54,13 +56,12 @@ awk -v p="$held_at" -v e="$left_at" -v k="$keys_at_hold" -v released="$released"
   $1 > p && $1 < e { shown[++n] = $1 }
   END {
     if (r == "") { print "FAIL: the program never took in the release"; exit 1 }
-    for (i = 1; i <= n; ++i) { if (shown[i] <= r) ++held; last = shown[i] }
-    after = last - r
-    printf "held Right: %d pictures while held, the last one %.3f s after the release taken in", held, after
-    printf " (which reached the program %.3f s after xdotool let go); %d keys taken by the release, %d at rest\n", origin + r - released, keys_up, rest
+    for (i = 1; i <= n; ++i) { if (shown[i] <= r) ++held; else ++moved; last = shown[i] }
+    printf "held Right: %d pictures while held, %d after the release taken in, the last %.3f s after it", held, moved, last - r
+    printf " (the release reached the program %.3f s after xdotool let go); %d keys taken by the release, %d at rest\n", origin + r - released, keys_up, rest
     if (held < 4) { print "FAIL: the marker hardly moved while Right was held"; exit 1 }
     if (rest != keys_up) { print "FAIL: the program took the key again after its release"; exit 1 }
-    if (after > 0.2) { print "FAIL: the marker moved on after the release"; exit 1 }
+    if (moved > 1) { print "FAIL: the marker moved on after the release"; exit 1 }
   }' "$work/shown.txt" || result=1
 [ $result -eq 0 ] || { echo "--- the window log"; cat "$work/shown.txt"; }
 
