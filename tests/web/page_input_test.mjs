@@ -3,7 +3,9 @@
 // takes its D-pad and A to the menu and into THIRTEEN BEERS, the canvas then equal to
 // quafflin-sim's shots of the same keys; the pad is read only while it is connected. Then a
 // held arrow at SCREW THE DEALER's guess, as the keyboard sends it (repeated key presses marked
-// `repeat`, 1.5 s, then the release): the marker's last move comes within 0.2 s of the release.
+// `repeat`, 1.5 s, then the release): the marker stops at the release, the program taking none of
+// its repeats after it and making at most the one step under way (its moment is printed: one
+// step of the marker after its key, later on a starved machine).
 //   node page_input_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -48,13 +50,17 @@ const kPad = `(() => {
   window.addEventListener('load', () => window.dispatchEvent(new Event('gamepadconnected')));
 })();`;
 
-// Each new picture the page draws, and the moment the last key was let go.
+// Each new picture the page draws, and the moment the last key was let go with the keys the
+// program had taken by then.
 const kWatch = `(() => {
   window.Frames = [];
   quafflinTest.watch('present', (...args) => {
     if (args[1]) window.Frames.push(performance.now());
   });
-  window.addEventListener('keyup', () => { window.ReleasedAt = performance.now(); }, { capture: true });
+  window.addEventListener('keyup', () => {
+    window.ReleasedAt = performance.now();
+    window.TakenAtRelease = quafflinTest.keysTaken();
+  }, { capture: true });
 })()`;
 
 // The pad's presses, each held until the page has read it, at their moments (seconds after the
@@ -175,12 +181,16 @@ try {
   // another.
   await browser.Until('the program at rest after the release',
                       'quafflinTest.figures.keyWaitKeys === quafflinTest.keysTaken()');
-  const { frames, released } = await browser.Evaluate('({ frames: window.Frames, released: window.ReleasedAt })');
+  const { frames, released, taken, atRest } = await browser.Evaluate(
+    '({ frames: window.Frames, released: window.ReleasedAt, taken: window.TakenAtRelease, atRest: quafflinTest.keysTaken() })');
   const during = frames.filter((t) => t <= released).length;
+  const after = frames.length - during;
   const last = frames.length ? frames[frames.length - 1] : 0;
-  console.log(`held Right: ${during} pictures while held, the last move ${((last - released) / 1000).toFixed(3)} s after the release`);
+  console.log(`held Right: ${during} pictures while held, ${after} after the release, the last ${((last - released) / 1000).toFixed(3)} s after it;` +
+              ` ${taken} keys taken by the release, ${atRest} at rest`);
   if (during < 4) Fail(`the marker moved only ${during} times in 1.5 s of a held arrow`);
-  if (last - released > 200) Fail(`the marker moved on ${((last - released) / 1000).toFixed(3)} s after the release`);
+  if (atRest !== taken) Fail(`the program took ${atRest - taken} of the arrow's repeats after its release`);
+  if (after > 1) Fail(`the marker moved on ${after} times after the release`);
 } catch (e) {
   Fail(e.message);
 } finally {

@@ -3,9 +3,9 @@
 // - before the start, at phone, tablet and small sizes, the overlay says "Tap to start" over
 //   the picture and never over a key of the bar;
 // - in portrait the strip first says that turning the phone gives a larger picture;
-// - a held Down of the touch bar moves the menu's marker more than once and stops within one
-//   repeat (0.2 s) of the release, the canvas then equal to the simulated run with as many
-//   Downs;
+// - a held Down of the touch bar moves the menu's marker more than once and stops at the
+//   release (no repeat taken after it, at most the one step under way; its moment printed),
+//   the canvas then equal to the simulated run with as many Downs;
 // - through THIRTEEN BEERS' first three turns and a DRINKING SEVEN deal, after each step the
 //   caption strip (in type at least 20 CSS pixels tall) and the live region say the
 //   announcements the simulated run with the same seed and keys makes at that moment, read
@@ -362,17 +362,20 @@ async function Phone(url) {
     await browser.Touch('touchStart', [spot]);
     await sleep(kHoldMs);  // the hold itself, a player's, in real time
     await browser.Touch('touchEnd', []);
-    const releasedAt = await browser.Evaluate('performance.now()');
+    const [releasedAt, takenAtRelease] = await browser.Evaluate('[performance.now(), quafflinTest.keysTaken()]');
     // The marker has stopped once the program has taken every key and waits for another.
     await browser.Until('the program at rest after the release',
                         'quafflinTest.figures.keyWaitKeys === quafflinTest.keysTaken()');
     const held = (await browser.Evaluate('quafflinTest.keysTaken()')) - takenBefore;
     const frames = await browser.Evaluate('window.Frames');
     const last = frames.length ? frames[frames.length - 1] : 0;
-    console.log(`Down held ${kHoldMs / 1000} s on the touch bar: ${held} Downs taken, the last picture ${((last - releasedAt) / 1000).toFixed(3)} s after the release`);
+    const after = frames.filter((t) => t > releasedAt).length;
+    console.log(`Down held ${kHoldMs / 1000} s on the touch bar: ${held} Downs taken (${takenAtRelease - takenBefore} by the release),` +
+                ` ${after} pictures after the release, the last ${((last - releasedAt) / 1000).toFixed(3)} s after it`);
     if (held < 3) Fail(`a held Down moved the marker ${held} times in ${kHoldMs / 1000} s`);
     if (held > 8) Fail(`a held Down moved the marker ${held} times in ${kHoldMs / 1000} s: more than the repeats`);
-    if (last - releasedAt > 200) Fail(`the marker moved on ${((last - releasedAt) / 1000).toFixed(3)} s after the release`);
+    if (takenBefore + held !== takenAtRelease) Fail(`the program took ${takenBefore + held - takenAtRelease} Downs after the release`);
+    if (after > 1) Fail(`the marker moved on ${after} times after the release`);
 
     // The simulated run with as many Downs, at the moments of the hold's first press and repeats.
     const steps = [...kBefore.filter((s) => !s.hold)];
