@@ -13,7 +13,8 @@
 // Long (make test-long), as it cannot be shorter: what it measures is the audio output in real
 // time, which goes no faster than the program's clock: the title tune for its 7.8 s, the audio
 // left silent for seconds to see it rest, and each of the 20 loads through the program's title
-// to the closing screen (6.6 s of its clock) so that the exit meets the sound still playing.
+// to the closing screen (6.6 s of its clock) so that the exit meets the sound still playing
+// (four loads at a time: about 40 s of the test's 70).
 //   node page_sound_test.mjs PAGE_DIR QUAFFLIN_SIM CHROMIUM
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -117,14 +118,16 @@ async function WaitFor(browser, expression, ms) {
 }
 
 const { server, url } = await Serve({ '/': pageDir });
-const exceptions = [];
+// What a browser's pages throw, in a list of its own.
 function CountExceptions(browser) {
+  const exceptions = [];
   browser.listeners.push((message) => {
     if (message.method === 'Runtime.exceptionThrown') {
       const d = message.params.exceptionDetails;
       exceptions.push(d.exception ? d.exception.description : d.text);
     }
   });
+  return exceptions;
 }
 
 const browser = await Browser.Launch(chromium, { width: 800, height: 600 });
@@ -214,37 +217,47 @@ try {
 }
 
 // EXIT from the menu, with the closing screen's key pressed at a different moment of the beep
-// on every load; the end closes the sound, and nothing may run on it afterwards.
-const exiting = await Browser.Launch(chromium, { width: 640, height: 480 });
-CountExceptions(exiting);
-let clean = 0;
-try {
-  for (let load = 0; load < kExitLoads; ++load) {
-    const before = exceptions.length;
-    await LoadPage(exiting, `${url}/?seed=${kSeed + load}`);
-    await exiting.Press(Keys.space);
-    for (const key of [Keys.space, Keys.up, Keys.enter]) await exiting.Press(key);
-    // The typed-ahead keys reach the closing screen at about 6.6 s, with a beep of 0.17 s;
-    // the key that ends the program comes 0 to 190 ms after.
-    await WaitFor(exiting, 'performance.now() - quafflinTest.figures.startMs > 6600', 10000);
-    await sleep((load * 10) % 200);
-    let status = null;
-    for (let i = 0; i < 40 && status === null; ++i) {
+// on every load; the end closes the sound, and nothing may run on it afterwards. Nothing here
+// is timed against the clock but each load's own moment, so the loads go four browsers at a
+// time, each browser's pages one after another.
+const kExitBrowsers = 4;
+async function ExitLoads(first) {
+  const exiting = await Browser.Launch(chromium, { width: 640, height: 480 });
+  const exceptions = CountExceptions(exiting);
+  let clean = 0;
+  try {
+    for (let load = first; load < kExitLoads; load += kExitBrowsers) {
+      const before = exceptions.length;
+      await LoadPage(exiting, `${url}/?seed=${kSeed + load}`);
       await exiting.Press(Keys.space);
-      await sleep(100);
-      status = await exiting.Evaluate('quafflinTest.figures.exitStatus');
+      for (const key of [Keys.space, Keys.up, Keys.enter]) await exiting.Press(key);
+      // The typed-ahead keys reach the closing screen at about 6.6 s, with a beep of 0.17 s;
+      // the key that ends the program comes 0 to 190 ms after.
+      await WaitFor(exiting, 'performance.now() - quafflinTest.figures.startMs > 6600', 10000);
+      await sleep((load * 10) % 200);
+      let status = null;
+      for (let i = 0; i < 40 && status === null; ++i) {
+        await exiting.Press(Keys.space);
+        await sleep(100);
+        status = await exiting.Evaluate('quafflinTest.figures.exitStatus');
+      }
+      await sleep(300);  // any late callback of the closed sound would run by now
+      const errors = await exiting.Evaluate('quafflinTest.sound().errors.length');
+      if (status !== 0) Fail(`load ${load + 1}: the program ended with status ${status}`);
+      else if (exceptions.length > before || errors) Fail(`load ${load + 1}: ${exceptions.slice(before).join('; ')}`);
+      else ++clean;
     }
-    await sleep(300);  // any late callback of the closed sound would run by now
-    const errors = await exiting.Evaluate('quafflinTest.sound().errors.length');
-    if (status !== 0) Fail(`load ${load + 1}: the program ended with status ${status}`);
-    else if (exceptions.length > before || errors) Fail(`load ${load + 1}: ${exceptions.slice(before).join('; ')}`);
-    else ++clean;
+  } catch (e) {
+    Fail(e.message);
+  } finally {
+    await exiting.Close();
   }
+  return clean;
+}
+{
+  const cleans = await Promise.all(Array.from({ length: kExitBrowsers }, (_, first) => ExitLoads(first)));
+  const clean = cleans.reduce((a, b) => a + b, 0);
   console.log(`${clean} of ${kExitLoads} loads ended through EXIT with status 0 and no page error`);
-} catch (e) {
-  Fail(e.message);
-} finally {
-  await exiting.Close();
   server.close();
 }
 if (failures === 0) console.log('PASS');
