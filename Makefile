@@ -16,7 +16,7 @@ TEST_JOBS ?= $$(( $$(nproc) * 2 ))
 LABELS ?=
 ctest_labels = $(if $(LABELS),-L '$(LABELS)')
 
-.PHONY: all build play test test-long asan tsan soak fuzz bench install package clean web serve-web
+.PHONY: all build play test test-long asan asan-build tsan tsan-build soak fuzz fuzz-build bench install package clean web serve-web
 
 all: build
 
@@ -81,36 +81,36 @@ serve-web: web
 
 # The test suite under the address and undefined-behaviour sanitizers, built at -O1 with line
 # tables only (-g1): what the sanitizers advise, and reports still name file and line.
-asan:
+asan: asan-build
+	ctest --test-dir $(ASAN) --output-on-failure -j$(TEST_JOBS) $(ctest_labels)
+
+# asan-build, tsan-build and fuzz-build build without running anything (CI builds them while
+# the tests run).
+asan-build:
 	@scripts/setup test
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
 	cmake --build $(ASAN)
-	ctest --test-dir $(ASAN) --output-on-failure -j$(TEST_JOBS) $(ctest_labels)
 
 # The machine layer's tests under the thread sanitizer (the sound's worker, its callback and
 # the program's thread share state under one lock): any report fails them.
-tsan:
+tsan: tsan-build
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN) --output-on-failure -j$$(nproc)
+
+tsan-build:
 	@scripts/setup test
 	@[ -f $(TSAN)/build.ninja ] || cmake --preset tsan
 	cmake --build $(TSAN) --target quafflin_tests
-	TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --test-dir $(TSAN) --output-on-failure -j$$(nproc)
 
 # The long key soak in the sanitizer build: SOAK_KEYS random keys inside the games, over as
 # many seeds as there are processors (the test suite runs a short one).
 SOAK_KEYS ?= 1000000
-soak:
-	@scripts/setup test
-	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
-	cmake --build $(ASAN)
+soak: asan-build
 	scripts/soak $(SOAK_KEYS)
 
 # The fuzz targets, each run for FUZZ_SECONDS, as many at once as there are processors (each
 # fuzzer uses one). A fuzzer's output goes to its log beside its corpus, shown whole when it
 # finds something and by its last lines when it does not.
-fuzz:
-	@scripts/setup fuzz
-	@[ -f $(FUZZ)/build.ninja ] || cmake --preset fuzz
-	cmake --build $(FUZZ)
+fuzz: fuzz-build
 	@for f in $(FUZZ)/fuzz_*; do [ -x "$$f" ] && echo "$$f"; done | \
 	  xargs -P "$$(nproc)" -I{} sh -c 'f={}; name=$$(basename $$f); mkdir -p $(FUZZ)/corpus/$$name; \
 	    echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
@@ -118,6 +118,11 @@ fuzz:
 	      fuzz/seeds/$$name >$(FUZZ)/$$name.log 2>&1; then \
 	      echo "$$name:"; tail -n 2 $(FUZZ)/$$name.log; \
 	    else echo "$$name FAILED:"; cat $(FUZZ)/$$name.log; exit 1; fi'
+
+fuzz-build:
+	@scripts/setup fuzz
+	@[ -f $(FUZZ)/build.ninja ] || cmake --preset fuzz
+	cmake --build $(FUZZ)
 
 bench:
 	$(configure_whole_build)
