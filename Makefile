@@ -84,8 +84,7 @@ serve-web: web
 asan: asan-build
 	ctest --test-dir $(ASAN) --output-on-failure -j$(TEST_JOBS) $(ctest_labels)
 
-# asan-build, tsan-build and fuzz-build build without running anything (CI builds them while
-# the tests run).
+# asan-build, tsan-build and fuzz-build only build.
 asan-build:
 	@scripts/setup test
 	@[ -f $(ASAN)/build.ninja ] || cmake --preset asan
