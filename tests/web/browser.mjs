@@ -111,6 +111,21 @@ export class Moments {
 // The title's last picture is drawn at about 6.1 s of the program's clock.
 const kTitleDoneS = 5.9;
 
+// A wait on the page's state that a test counts as one of its failures instead of ending on:
+// const WaitFor = WaitOrFail(Fail); ... await WaitFor(browser, EXPRESSION, WHAT) is true once
+// the page's EXPRESSION holds, false (and WHAT failed) when it did not within the limit.
+export function WaitOrFail(fail) {
+  return async (browser, expression, what) => {
+    try {
+      await browser.Until(what, expression);
+      return true;
+    } catch (e) {
+      fail(`${what}: not so (${expression})`);
+      return false;
+    }
+  };
+}
+
 export class Browser {
   // `scale` real pixels to the point, as on a HiDPI screen; `extraArgs` for Chromium itself.
   static async Launch(executable, { width, height, scale = 0, extraArgs = [] }) {

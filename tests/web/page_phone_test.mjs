@@ -25,7 +25,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Browser, Keys, Moments, Serve } from './browser.mjs';
+import { Browser, Keys, Moments, Serve, WaitOrFail } from './browser.mjs';
 import { EmulateLaidOut, kCompareAtAnySize, kPageBoxes, LayoutProblems } from './page_checks.mjs';
 
 const [pageDir, sim, chromium] = process.argv.slice(2);
@@ -53,15 +53,7 @@ function Fail(message) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
 
 // Waits for the page's state, within the limit of the waits (tests/web/browser.mjs).
-async function WaitFor(browser, expression, what) {
-  try {
-    await browser.Until(what, expression);
-    return true;
-  } catch (e) {
-    Fail(`${what}: not so (${expression})`);
-    return false;
-  }
-}
+const WaitFor = WaitOrFail(Fail);
 
 // The simulated run of `steps` ({at, sim, shot}): its shots in the work folder and its trace's
 // announcements, each with its moment.

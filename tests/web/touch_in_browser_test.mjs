@@ -23,7 +23,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Browser, Keys, Moments, Serve } from './browser.mjs';
+import { Browser, Keys, Moments, Serve, WaitOrFail } from './browser.mjs';
 import { EmulateLaidOut, kCompareAtAnySize, kPageBoxes, LayoutProblems } from './page_checks.mjs';
 
 const [pageDir, sim, chromium] = process.argv.slice(2);
@@ -126,15 +126,7 @@ async function CompareShot(browser, name, shot = name) {
 }
 
 // Waits for the page's state, within the limit of the waits (tests/web/browser.mjs).
-async function WaitFor(browser, expression, what) {
-  try {
-    await browser.Until(what, expression);
-    return true;
-  } catch (e) {
-    Fail(`${what}: not so (${expression})`);
-    return false;
-  }
-}
+const WaitFor = WaitOrFail(Fail);
 
 async function LoadPage(browser, url) {
   await browser.Navigate(`${url}/?seed=${kSeed}`);
