@@ -51,7 +51,9 @@ result=0
 awk -v p="$held_at" -v e="$left_at" -v k="$keys_at_hold" -v released="$released" '
   $1 == "#" && $2 == "tick-phase" { origin = $7; next }
   $1 == "#" && $2 == "key-up" && $3 > p && $5 > k && r == "" { r = $3; keys_up = $5; next }
-  $1 == "#" && $2 == "key-wait" && r != "" && rest == "" { rest = $5; next }
+  # At rest: the keys taken by its last wait before the Escape, which may have begun before
+  # the release came in (a wait is logged when it begins, not when a key-up comes during it).
+  $1 == "#" && $2 == "key-wait" && $3 < e { rest = $5; next }
   $1 == "#" { next }
   $1 > p && $1 < e { shown[++n] = $1 }
   END {
