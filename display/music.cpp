@@ -51,27 +51,54 @@ void Enqueue(const NoteEntry& entry) {
   }
 }
 
-// The foreground wait: while two or more tone entries are still to start, or the sounding
-// entry has two or more ticks left.
+// Whether the foreground wait goes on: while two or more tone entries are still to start, or
+// the sounding entry has two or more ticks left.
+bool ForegroundWaitGoesOn(const NoteQueuePlayer& player) {
+  return player.Pending() >= 2 || player.RemainingTicks() >= 2;
+}
+
+// The cycle at which a foreground wait that starts now ends, from a copy of the running
+// player ticked ahead as the wait's own steps would find it.
+uint64_t ForegroundWaitEnd(const NoteQueuePlayer& player, uint64_t now_cycles) {
+  NoteQueuePlayer ahead = player;
+  uint64_t ticks = 0;
+  while (ForegroundWaitGoesOn(ahead)) {
+    const uint32_t step =
+        ahead.Pending() >= 2 ? ahead.TicksUntilNextTake() : ahead.RemainingTicks() - 1;
+    for (uint32_t i = 0; i < step; ++i) ahead.Tick();
+    ticks += step;
+  }
+  return (now_cycles / kCyclesPerPlayerTick + ticks) * kCyclesPerPlayerTick;
+}
+
+// The foreground wait, in steps: to the next entry's start while two or more tones are still
+// to start, then to the sounding entry's last tick. A step that ends late (a busy computer
+// wakes the program some milliseconds after its moment) may find the last tone begun, past
+// the one tick at which the wait ends: it ends then all the same, as it would have on time,
+// rather than hold its caller for the whole of the last note.
 void WaitForLastNote() {
   DisplayState& s = Display();
+  uint64_t ends_at = UINT64_MAX;
   for (;;) {
     uint32_t ticks = 0;
     bool woken = false;
     {
       AudioLock lock(s.machine);
-      const int pending = s.player.Pending();
-      const uint32_t remaining = s.player.RemainingTicks();
-      if (pending < 2 && remaining < 2) return;
+      if (!ForegroundWaitGoesOn(s.player)) return;
       // Queued entries always play, even those left by a string that failed half way.
       if (!s.player.Running()) {
         s.player.Start();
         woken = true;
+      } else if (ends_at == UINT64_MAX) {
+        // A player started just now ticks from the first tick after the machine's own reading,
+        // so the end is worked out once it runs.
+        ends_at = ForegroundWaitEnd(s.player, s.machine.NowCycles());
       }
-      ticks = pending >= 2 ? s.player.TicksUntilNextTake() : remaining - 1;
+      ticks = s.player.Pending() >= 2 ? s.player.TicksUntilNextTake() : s.player.RemainingTicks() - 1;
     }
     if (woken) s.machine.WakePlayer();
     WaitStep(PlayerTickCycle(s.machine.NowCycles(), ticks));
+    if (s.machine.NowCycles() >= ends_at) return;
   }
 }
 

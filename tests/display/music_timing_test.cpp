@@ -2,7 +2,9 @@
 // plays, to the player tick.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/errors.h"
@@ -272,6 +274,70 @@ TEST_F(MusicTimingTest, WaitsKeepTakingKeysAndTheTraceNamesEachCall) {
   bool traced = false;
   for (const Event& e : events) traced = traced || e.text == "tone 900 0.5";
   EXPECT_TRUE(traced);
+}
+
+// A machine whose waits end late, as a busy computer's do: each idle ends `late` cycles after
+// the moment it was for, the note player ticking on meanwhile.
+class LateMachine : public TestMachine {
+ public:
+  explicit LateMachine(uint64_t late) : late_(late) {}
+  void IdleToNextTick(uint64_t wake_cycles) override {
+    TestMachine::IdleToNextTick(wake_cycles);
+    AdvanceTo(NowCycles() + late_);
+  }
+
+ private:
+  uint64_t late_;
+};
+
+// A foreground wait that wakes late past its one tick (the last tone begun) ends then, not
+// with the last note: on a busy computer POWER HOUR's "DDC" held its minute back by the C.
+TEST(MusicOnALateMachine, AForegroundWaitEndsOnceItsMomentHasPassed) {
+  struct Case {
+    const char* name;
+    std::function<void()> play;
+  };
+  const Case cases[] = {
+      {"DDC", [] { PlayMusicInForeground("DDC"); }},
+      {"short notes before the last", [] { PlayMusicInForeground("L64 CDEFG L4 A"); }},
+      {"a rest before the last", [] { PlayMusicInForeground("C L16 N0 L4 D"); }},
+      {"three beeps", [] {
+         SoundTone(500, 3);
+         SoundTone(500, 3);
+         SoundTone(900, 5);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t on_time = 0;
+    // What the speaker played: the tune itself, which no wait of its caller may change.
+    const auto played = [](const TestMachine& m) {
+      std::vector<std::pair<uint64_t, uint32_t>> out;
+      for (const SpeakerChange& change : m.SpeakerLog()) out.emplace_back(change.cycle, change.hz);
+      return out;
+    };
+    std::vector<std::pair<uint64_t, uint32_t>> heard;
+    {
+      TestMachine machine;
+      DisplayState sys{machine};
+      c.play();
+      on_time = machine.NowCycles();
+      machine.AdvanceTo(on_time + 5 * kTimerHz);
+      heard = played(machine);
+    }
+    ASSERT_GT(on_time, kNoonCycles);
+    // Two player ticks late, a clock tick late, and later than the short notes are long.
+    for (const uint64_t late : {2 * kTick, kCyclesPerClockTick, 3 * kCyclesPerClockTick}) {
+      SCOPED_TRACE("late by " + std::to_string(late / kTick) + " player ticks");
+      LateMachine machine(late);
+      DisplayState sys{machine};
+      c.play();
+      EXPECT_GE(machine.NowCycles(), on_time);
+      EXPECT_LE(machine.NowCycles(), on_time + late);
+      machine.AdvanceTo(on_time + 5 * kTimerHz);
+      EXPECT_EQ(played(machine), heard);
+    }
+  }
 }
 
 }  // namespace
