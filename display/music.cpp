@@ -57,25 +57,29 @@ bool ForegroundWaitGoesOn(const NoteQueuePlayer& player) {
   return player.Pending() >= 2 || player.RemainingTicks() >= 2;
 }
 
+// Player ticks to the foreground wait's next step: to the next entry's start while two or more
+// tones are still to start, then to the sounding entry's last tick.
+uint32_t ForegroundStepTicks(const NoteQueuePlayer& player) {
+  return player.Pending() >= 2 ? player.TicksUntilNextTake() : player.RemainingTicks() - 1;
+}
+
 // The cycle at which a foreground wait that starts now ends, from a copy of the running
-// player ticked ahead as the wait's own steps would find it.
+// player ticked ahead step by step as the wait itself goes.
 uint64_t ForegroundWaitEnd(const NoteQueuePlayer& player, uint64_t now_cycles) {
   NoteQueuePlayer ahead = player;
-  uint64_t ticks = 0;
+  uint32_t ticks = 0;
   while (ForegroundWaitGoesOn(ahead)) {
-    const uint32_t step =
-        ahead.Pending() >= 2 ? ahead.TicksUntilNextTake() : ahead.RemainingTicks() - 1;
+    const uint32_t step = ForegroundStepTicks(ahead);
     for (uint32_t i = 0; i < step; ++i) ahead.Tick();
     ticks += step;
   }
-  return (now_cycles / kCyclesPerPlayerTick + ticks) * kCyclesPerPlayerTick;
+  return PlayerTickCycle(now_cycles, ticks);
 }
 
-// The foreground wait, in steps: to the next entry's start while two or more tones are still
-// to start, then to the sounding entry's last tick. A step that ends late (a busy computer
-// wakes the program some milliseconds after its moment) may find the last tone begun, past
-// the one tick at which the wait ends: it ends then all the same, as it would have on time,
-// rather than hold its caller for the whole of the last note.
+// The foreground wait, in its steps. A step that ends late (a busy computer wakes the program
+// some milliseconds after its moment) may find the one tick at which the wait ends gone by,
+// the last gap or the last tone begun: the wait ends then all the same, as it would have on
+// time, rather than hold its caller to their end.
 void WaitForLastNote() {
   DisplayState& s = Display();
   uint64_t ends_at = UINT64_MAX;
@@ -94,7 +98,7 @@ void WaitForLastNote() {
         // so the end is worked out once it runs.
         ends_at = ForegroundWaitEnd(s.player, s.machine.NowCycles());
       }
-      ticks = s.player.Pending() >= 2 ? s.player.TicksUntilNextTake() : s.player.RemainingTicks() - 1;
+      ticks = ForegroundStepTicks(s.player);
     }
     if (woken) s.machine.WakePlayer();
     WaitStep(PlayerTickCycle(s.machine.NowCycles(), ticks));
