@@ -290,8 +290,9 @@ class LateMachine : public TestMachine {
   uint64_t late_;
 };
 
-// A foreground wait that wakes late past its one tick (the last tone begun) ends then, not
-// with the last note: on a busy computer POWER HOUR's "DDC" held its minute back by the C.
+// A foreground wait that wakes late past its one tick (the last gap or the last tone begun)
+// ends then, not at their end: on a busy computer POWER HOUR's "DDC" held its minute back by
+// the last D's gap or by the C.
 TEST(MusicOnALateMachine, AForegroundWaitEndsOnceItsMomentHasPassed) {
   struct Case {
     const char* name;
@@ -307,15 +308,15 @@ TEST(MusicOnALateMachine, AForegroundWaitEndsOnceItsMomentHasPassed) {
          SoundTone(900, 5);
        }},
   };
+  // What the speaker played: the tune itself, which no wait of its caller may change.
+  const auto played = [](const TestMachine& m) {
+    std::vector<std::pair<uint64_t, uint32_t>> out;
+    for (const SpeakerChange& change : m.SpeakerLog()) out.emplace_back(change.cycle, change.hz);
+    return out;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uint64_t on_time = 0;
-    // What the speaker played: the tune itself, which no wait of its caller may change.
-    const auto played = [](const TestMachine& m) {
-      std::vector<std::pair<uint64_t, uint32_t>> out;
-      for (const SpeakerChange& change : m.SpeakerLog()) out.emplace_back(change.cycle, change.hz);
-      return out;
-    };
     std::vector<std::pair<uint64_t, uint32_t>> heard;
     {
       TestMachine machine;
